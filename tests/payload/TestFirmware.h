@@ -1,0 +1,22 @@
+// Firmware files for the loader's tests, built as the firmware tool builds them for the player.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct TestImage {
+    std::vector<std::uint8_t> data;
+    std::uint32_t address = 0;
+    std::uint32_t entryOffset = 0;
+};
+
+// A version-3 firmware file that boots the loader and the images, in boot order.
+std::vector<std::uint8_t> BuildFirmware(const std::vector<TestImage>& images,
+                                        const std::vector<std::uint8_t>& loader);
+
+std::uint32_t ReadLe32(std::span<const std::uint8_t> bytes, std::size_t offset);
+void WriteLe32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value);
+
+std::vector<std::uint8_t> ReadFileBytes(const char* path);
