@@ -197,7 +197,7 @@ TEST(LoaderBoot, MovesAnImageThatLandsOnTheLoader) {
     const MoveCase cases[] = {
         {"covering the whole loader", -0x1000},
         {"beginning inside the loader", 0x10},
-        {"ending inside the loader", -0x2FF0},
+        {"ending inside the loader", -0x2C00},
     };
     for (const MoveCase& test : cases) {
         SCOPED_TRACE(test.name);
