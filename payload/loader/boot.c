@@ -23,7 +23,7 @@ struct image {
 /* Where the master image lies in memory and which file positions it covers. */
 struct layout {
     const uint8_t* table;
-    unsigned count;
+    unsigned used_slots;     /* up to the last slot that holds an image */
     const uint8_t* master;   /* memory of the first image's first byte */
     uint32_t first_position; /* file position of that byte */
     uint32_t loader_position;
@@ -58,16 +58,17 @@ static uint32_t byte_sum(const uint8_t* bytes, uint32_t length) {
    "!ATA" holds the image that the loader follows. */
 static int find_layout(const uint8_t* loader, struct layout* layout) {
     layout->table = loader + TableOffset;
-    layout->count = MaxImages;
-    while (layout->count > 0 && !is_image_entry(layout->table + (layout->count - 1) * EntrySize))
-        --layout->count;
-    if (layout->count == 0)
+    layout->used_slots = MaxImages;
+    while (layout->used_slots > 0 &&
+           !is_image_entry(layout->table + (layout->used_slots - 1) * EntrySize))
+        --layout->used_slots;
+    if (layout->used_slots == 0)
         return 0;
 
     struct image first;
     struct image last;
     read_image(layout, 0, &first);
-    read_image(layout, layout->count - 1, &last);
+    read_image(layout, layout->used_slots - 1, &last);
     uint32_t room = UINT32_MAX - (ImageAlignment - 1);
     if (last.file_position > room || last.length > room - last.file_position)
         return 0;
@@ -107,7 +108,7 @@ static int place_mover(uint32_t loader, uint32_t loader_size, const struct image
    master image before the loader, add up to its checksum, and it starts at a word inside itself. */
 static int plan_image(const struct layout* layout, unsigned index, const uint8_t* loader,
                       uint32_t loader_size, struct boot_plan* plan) {
-    if (index >= layout->count || !is_image_entry(layout->table + index * EntrySize))
+    if (index >= layout->used_slots || !is_image_entry(layout->table + index * EntrySize))
         return 0;
     struct image image;
     read_image(layout, index, &image);

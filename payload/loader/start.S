@@ -18,7 +18,7 @@ boot:
         ldr     r1, stack_offset
         add     sp, r4, r1              @ the stack lies inside the loader's own bytes
         ldr     r1, loader_size
-        sub     sp, sp, #20             @ struct boot_plan
+        sub     sp, sp, #24             @ struct boot_plan, the stack kept 8-byte aligned
         mov     r2, sp
         bl      plan_boot
         cmp     r0, #0
