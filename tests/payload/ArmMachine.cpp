@@ -18,7 +18,9 @@ void Check(uc_err error, const char* what) {
 // The engine loses a little memory when the emulated program writes into a page whose code it has
 // translated, as the loader does when it moves an image next to itself. The leak is the engine's;
 // the sanitizer build reports only ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libunicorn.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libunicorn.so\n";
+}
 
 ArmMachine::ArmMachine() {
     Check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &engine_), "uc_open");

@@ -36,7 +36,7 @@ TEST(KernelStandin, BootsThroughTheLoaderWhenRewIsHeld) {
     std::vector<std::uint8_t> ownSystem(0x5123);
     for (std::size_t i = 0; i < ownSystem.size(); ++i)
         ownSystem[i] = static_cast<std::uint8_t>(i * 7 + 1);
-    const std::vector<TestImage> images = {{ownSystem, RamStart, 0}, {Kernel(), RamStart, 0}};
+    const std::vector<TestImage> images = {{ownSystem, RamStart, 0}, {Kernel(), RamStart, 0, true}};
     const std::vector<std::uint8_t> firmware = BuildFirmware(images, ReadFileBytes(LOADER_BINARY));
 
     Player byDefault(firmware, 0);

@@ -10,9 +10,13 @@ struct TestImage {
     std::vector<std::uint8_t> data;
     std::uint32_t address = 0;
     std::uint32_t entryOffset = 0;
+    // Added as a raw image, like the installer's kernel: the tool gives it the address 0x10000000
+    // and the entry offset 0.
+    bool raw = false;
 };
 
-// A version-3 firmware file that boots the loader and the images, in boot order.
+// A firmware file for the player (format version 3) that boots the loader and the images, in
+// boot order.
 std::vector<std::uint8_t> BuildFirmware(const std::vector<TestImage>& images,
                                         const std::vector<std::uint8_t>& loader);
 
