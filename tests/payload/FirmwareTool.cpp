@@ -2,6 +2,8 @@
 // extracted image file (or a raw image), the loader as a file, then "bootmerge -g mini".
 #include "TestFirmware.h"
 
+#include <algorithm>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
