@@ -3,7 +3,6 @@
 #include "TestFirmware.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
