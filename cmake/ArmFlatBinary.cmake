@@ -11,11 +11,14 @@ find_program(SORVEX_ARM_OBJCOPY arm-none-eabi-objcopy REQUIRED)
 function(sorvex_arm_flat_binary target)
   cmake_parse_arguments(ARG "" "OUTPUT;LINKER_SCRIPT" "SOURCES;DEPENDS;OPTIONS" ${ARGN})
   set(elf ${CMAKE_CURRENT_BINARY_DIR}/${target}.elf)
+  if(SORVEX_WERROR)
+    set(werror -Werror)
+  endif()
   add_custom_command(
     OUTPUT ${ARG_OUTPUT}
     BYPRODUCTS ${elf}
     COMMAND ${SORVEX_ARM_GCC} -mcpu=arm7tdmi -marm -nostdlib -nostartfiles -ffreestanding
-            -Wall -Wextra $<$<BOOL:${SORVEX_WERROR}>:-Werror> -Wl,--build-id=none -Wl,--orphan-handling=error
+            -Wall -Wextra ${werror} -Wl,--build-id=none -Wl,--orphan-handling=error
             -T ${ARG_LINKER_SCRIPT} ${ARG_OPTIONS} -o ${elf} ${ARG_SOURCES}
     COMMAND ${SORVEX_ARM_OBJCOPY} -O binary ${elf} ${ARG_OUTPUT}
     DEPENDS ${ARG_SOURCES} ${ARG_DEPENDS} ${ARG_LINKER_SCRIPT}
