@@ -1,4 +1,4 @@
-// Firmware files for the loader's tests, built as the firmware tool builds them for the player.
+// Firmware files for the loader's tests, built by the firmware tool as the installer builds them.
 #pragma once
 
 #include <cstddef>
