@@ -5,14 +5,14 @@
 /* Directory positions of hashed directories need 64 bits; with 32, readdir fails on them. */
 #define _FILE_OFFSET_BITS 64
 
+#include "menu_texts.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/utsname.h>
-
-#include "menu_texts.h"
 
 /* The music partition is mounted here by the start-up script unless the caller names another. */
 static const char default_music_dir[] = "/mnt";
