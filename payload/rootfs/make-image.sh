@@ -27,7 +27,8 @@ TZ=UTC0
 export PATH LC_ALL TZ
 umask 022
 
-# 2006-01-01 00:00:00 UTC: every time stamp in the image.
+# 2006-01-01 00:00:00 UTC: every time stamp in the image. debugfs takes its clock from
+# E2FSPROGS_FAKE_TIME; what mke2fs stamps with the real clock is set again below.
 build_time=1136073600
 export E2FSPROGS_FAKE_TIME=$build_time
 block_size=1024
@@ -59,6 +60,65 @@ type_bits() {
     b) echo 060000 ;;
     p) echo 010000 ;;
     esac
+}
+
+# Writes BYTES (backslash escapes as printf's %b reads them) at byte OFFSET of the image.
+patch_bytes() {
+    printf '%b' "$2" | dd of="$image" bs=1 seek="$1" conv=notrunc status=none
+}
+
+# The journal's physical block for its logical block N.
+journal_block() {
+    debugfs -R "bmap <8> $1" "$image" 2>/dev/null
+}
+
+# Leaves the image needing recovery, with three committed transactions from the journal's first
+# block that rewrite inode-table and bitmap blocks with the content they already have: replaying
+# them changes nothing, so the file system is the same before and after the first mount.
+write_pending_journal() {
+    dumpe2fs "$image" >"$work/dumpe2fs.out" 2>/dev/null
+    bitmaps_of_group() {
+        sed -n -e "/^Group $1:/,/^Group/{s/^  Block bitmap at \([0-9]*\).*/\1/p" \
+            -e "s/^  Inode bitmap at \([0-9]*\).*/\1/p}" "$work/dumpe2fs.out"
+    }
+    inodes=$(sed -n 's/^Inode count: *//p' "$work/dumpe2fs.out")
+    free_inodes=$(sed -n 's/^Free inodes: *//p' "$work/dumpe2fs.out" | head -n 1)
+    first_table_block=$(sed -n 's/^  Inode table at \([0-9]*\)-.*/\1/p' "$work/dumpe2fs.out" |
+        head -n 1)
+    inodes_per_block=$((block_size / 128))
+    used_table_blocks=$(((inodes - free_inodes + inodes_per_block - 1) / inodes_per_block))
+
+    group0_bitmaps=$(bitmaps_of_group 0)
+    group0_inode_table=$(seq "$first_table_block" $((first_table_block + used_table_blocks - 1)))
+    other_bitmaps=$(for group in 1 2 3; do bitmaps_of_group $group; done)
+
+    : >"$commands"
+    echo jo >>"$commands"
+    transaction=0
+    for blocks in "$group0_bitmaps" "$group0_inode_table" "$other_bitmaps"; do
+        transaction=$((transaction + 1))
+        data=$work/transaction$transaction
+        : >"$data"
+        for block in $blocks; do
+            dd if="$image" bs="$block_size" skip="$block" count=1 status=none >>"$data"
+        done
+        echo "jw -b $(echo "$blocks" | paste -s -d , -) $data" >>"$commands"
+    done
+    echo jc >>"$commands"
+    run_debugfs -w -f "$commands" "$image"
+
+    # debugfs stamps each commit block with the clock: bytes 0x30 to 0x3b (seconds and
+    # nanoseconds) are set to zero, which the journal's replay does not read.
+    debugfs -R logdump "$image" 2>/dev/null |
+        sed -n 's/.*type 2 (commit block) at block \([0-9]*\).*/\1/p' >"$work/commit-blocks"
+    if [ "$(wc -l <"$work/commit-blocks")" -ne 3 ]; then
+        echo "make-image.sh: the journal does not hold three committed transactions" >&2
+        exit 1
+    fi
+    while read -r commit_block; do
+        patch_bytes $(($(journal_block "$commit_block") * block_size + 0x30)) \
+            '\0\0\0\0\0\0\0\0\0\0\0\0'
+    done <"$work/commit-blocks"
 }
 
 # The staging tree holds what an unprivileged mke2fs can copy: directories, files and links.
@@ -94,6 +154,7 @@ for inode in '<1>' '<8>'; do
         printf 'sif %s %s @%s\n' "$inode" "$field" "$build_time" >>"$commands"
     done
 done
+# The directory-hash flag is pinned too: mke2fs would take it from the building machine's char.
 cat >>"$commands" <<EOF
 ssv mkfs_time @$build_time
 ssv lastcheck @$build_time
@@ -111,66 +172,8 @@ if ! MKE2FS_CONFIG=$here/mke2fs.conf mke2fs -F -q -t ext3 -b "$block_size" -I 12
 fi
 run_debugfs -w -f "$commands" "$image"
 
-# Writes BYTES (octal escapes for printf) at byte OFFSET of the image.
-patch_bytes() {
-    printf "$2" | dd of="$image" bs=1 seek="$1" conv=notrunc status=none
-}
-
-# The journal's physical block for its logical block N.
-journal_block() {
-    debugfs -R "bmap <8> $1" "$image" 2>/dev/null
-}
-
-# Leaves the image needing recovery, with three committed transactions from the journal's first
-# block that rewrite inode-table and bitmap blocks with the content they already have: replaying
-# them changes nothing, so the file system is the same before and after the first mount.
-write_pending_journal() {
-    dumpe2fs "$image" >"$work/dumpe2fs.out" 2>/dev/null
-    bitmaps_of_group() {
-        sed -n "/^Group $1:/,/^Group/{s/^  Block bitmap at \([0-9]*\).*/\1/p;s/^  Inode bitmap at \([0-9]*\).*/\1/p}" \
-            "$work/dumpe2fs.out"
-    }
-    inodes=$(sed -n 's/^Inode count: *//p' "$work/dumpe2fs.out")
-    free_inodes=$(sed -n 's/^Free inodes: *//p' "$work/dumpe2fs.out" | head -n 1)
-    first_table_block=$(sed -n 's/^  Inode table at \([0-9]*\)-.*/\1/p' "$work/dumpe2fs.out" | head -n 1)
-    inodes_per_block=$((block_size / 128))
-    used_table_blocks=$(((inodes - free_inodes + inodes_per_block - 1) / inodes_per_block))
-
-    group0_bitmaps=$(bitmaps_of_group 0)
-    group0_inode_table=$(seq "$first_table_block" $((first_table_block + used_table_blocks - 1)))
-    other_bitmaps=$(for group in 1 2 3; do bitmaps_of_group $group; done)
-
-    : >"$commands"
-    echo jo >>"$commands"
-    transaction=0
-    for blocks in "$group0_bitmaps" "$group0_inode_table" "$other_bitmaps"; do
-        transaction=$((transaction + 1))
-        data=$work/transaction$transaction
-        : >"$data"
-        for block in $blocks; do
-            dd if="$image" bs="$block_size" skip="$block" count=1 status=none >>"$data"
-        done
-        echo "jw -b $(echo $blocks | tr ' ' ',') $data" >>"$commands"
-    done
-    echo jc >>"$commands"
-    run_debugfs -w -f "$commands" "$image"
-
-    # debugfs stamps each commit block with the clock: bytes 0x30 to 0x3b (seconds and
-    # nanoseconds) are set to zero, which the journal's replay does not read.
-    debugfs -R logdump "$image" 2>/dev/null |
-        sed -n 's/.*type 2 (commit block) at block \([0-9]*\).*/\1/p' >"$work/commit-blocks"
-    if [ "$(wc -l <"$work/commit-blocks")" -ne 3 ]; then
-        echo "make-image.sh: the journal does not hold three committed transactions" >&2
-        exit 1
-    fi
-    while read -r commit_block; do
-        patch_bytes $(($(journal_block "$commit_block") * block_size + 0x30)) \
-            '\000\000\000\000\000\000\000\000\000\000\000\000'
-    done <"$work/commit-blocks"
-}
-
 # The journal superblock (version 2) announces revoke records, as the kernel's ext3 leaves it.
-patch_bytes $(($(journal_block 0) * block_size + 0x28)) '\000\000\000\001'
+patch_bytes $(($(journal_block 0) * block_size + 0x28)) '\0\0\0\01'
 
 if [ -n "$pending_journal" ]; then
     write_pending_journal
