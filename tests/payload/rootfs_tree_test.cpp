@@ -4,6 +4,7 @@
 #include "rootfs_support.h"
 #include "tool_run.h"
 
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
