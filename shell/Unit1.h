@@ -1,0 +1,28 @@
+// The wizard window: a picture, one line of status text and two push buttons.
+#pragma once
+
+#include "shell/window_services.h"
+#include "ui/application.h"
+
+class TForm1 : public ui::TForm {
+  public:
+    ui::TButton* Button1;
+    ui::TLabel* Label1;
+    ui::TButton* Button2;
+    ui::TImage* Image1;
+    ui::TImage* Image2;
+    ui::TTimer* Timer1;
+
+    void FormCreate(ui::TObject* Sender);
+    void Button1Click(ui::TObject* Sender);
+    void Button2Click(ui::TObject* Sender);
+    void Timer1Timer(ui::TObject* Sender);
+    void FormCloseQuery(ui::TObject* Sender, bool& CanClose);
+
+    TForm1(ui::TApplication& owner, WindowServices services);
+
+  private:
+    WindowServices services_;
+};
+
+extern TForm1* Form1;
