@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 namespace ui {
 
@@ -26,10 +29,46 @@ QColor ColorOf(SystemColor color) {
                                             : system.color(QPalette::WindowText);
 }
 
+// Where the named face is not installed, the character set picks its stand-in, as the font
+// mapper of the system the names come from does. For Shift-JIS that is the Japanese family that
+// sets kana most tightly: a proportional face, as the gothic that our texts were laid out with.
+// The name asked for stays first, so it wins wherever it exists.
+QStringList FamiliesFor(const TFont& font) {
+    static std::map<std::pair<AnsiString, FontCharset>, QStringList> known;
+    auto [entry, added] = known.try_emplace({font.Name, font.Charset});
+    if (!added) {
+        return entry->second;
+    }
+    const QString name = Shown(font.Name);
+    QStringList& families = entry->second;
+    families.append(name);
+    if (font.Charset == FontCharset::ShiftJis && !QFontDatabase::hasFamily(name)) {
+        // アップインストール: small kana and the long vowel mark show proportional setting.
+        const QString sample = QString::fromUtf16(u"\u30a2\u30c3\u30d7\u30a4\u30f3\u30b9\u30c8"
+                                                  u"\u30fc\u30eb");
+        int tightest = 0;
+        QString standIn;
+        for (const QString& family : QFontDatabase::families(QFontDatabase::Japanese)) {
+            QFont candidate(family);
+            candidate.setPixelSize(16);
+            const int width = QFontMetrics(candidate).horizontalAdvance(sample);
+            if (standIn.isEmpty() || width < tightest) {
+                tightest = width;
+                standIn = family;
+            }
+        }
+        if (!standIn.isEmpty()) {
+            families.append(standIn);
+        }
+    }
+    return families;
+}
+
 // Qt sizes fonts by their em, which is the character height without internal leading: what a
 // negative height asks for. A positive height (the cell) is taken the same way, slightly large.
 QFont FontFor(const TFont& font) {
-    QFont native(Shown(font.Name));
+    QFont native;
+    native.setFamilies(FamiliesFor(font));
     native.setPixelSize(std::max(1, std::abs(font.Height)));
     return native;
 }
