@@ -111,10 +111,26 @@ void TForm1::Button1Click(ui::TObject*) {
         Close();
         return;
     }
-    services_.InstallSequence(*this);
+    sequenceRunning_ = true;
+    try {
+        services_.InstallSequence(*this);
+    } catch (...) {
+        sequenceRunning_ = false;
+        throw;
+    }
+    sequenceRunning_ = false;
+    if (stopRequested_) {
+        Close();
+    }
 }
 
+// While the sequence runs its steps still read the work files: they go, and the window closes,
+// only once the sequence has stopped.
 void TForm1::Button2Click(ui::TObject*) {
+    if (sequenceRunning_) {
+        stopRequested_ = true;
+        return;
+    }
     services_.RemoveWorkFiles();
     Close();
 }
@@ -123,9 +139,17 @@ void TForm1::Timer1Timer(ui::TObject*) {
     Label1->Visible = !Label1->Visible;
 }
 
-// Closing from the title bar takes the work files along, as Cancel does. After a completed
-// install they are gone already and nothing is touched.
-void TForm1::FormCloseQuery(ui::TObject*, bool&) {
+// Closing from the title bar is a Cancel: it takes the work files along, or, while the sequence
+// runs, asks it to stop as long as Cancel could. After a completed install the work files are
+// gone already and nothing is touched.
+void TForm1::FormCloseQuery(ui::TObject*, bool& CanClose) {
+    if (sequenceRunning_) {
+        if (Button2->Enabled) {
+            stopRequested_ = true;
+        }
+        CanClose = false;
+        return;
+    }
     if (InstallDone == 0) {
         services_.RemoveWorkFiles();
     }

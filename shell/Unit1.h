@@ -21,8 +21,15 @@ class TForm1 : public ui::TForm {
 
     TForm1(ui::TApplication& owner, WindowServices services);
 
+    // Cancel or a close request came while the install sequence runs. The sequence looks at it at
+    // each step boundary before its first write to the player and then returns; from its first
+    // write on it disables Button2, and close requests are refused until it ends.
+    bool StopRequested() const { return stopRequested_; }
+
   private:
     WindowServices services_;
+    bool sequenceRunning_ = false;
+    bool stopRequested_ = false;
 };
 
 extern TForm1* Form1;

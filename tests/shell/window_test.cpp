@@ -236,4 +236,89 @@ TEST(StartUp, ShowsAnExceptionThatReachesItAndStillEndsWithZero) {
     }
 }
 
+// A sequence as the window runs it: steps that serve the queue, a look at StopRequested at each
+// step boundary before the first write, and Button2 disabled from the first write on.
+struct SteppingSequence {
+    FakeInstaller& installer;
+    int steps = 6;
+    int firstWrite = 3;
+    bool fails = false;
+    int stepsRun = 0;
+    int removedDuringRun = -1;
+
+    void operator()(TForm1& form) {
+        form.Button1->Enabled = false;
+        for (int step = 0; step < steps; ++step) {
+            if (step < firstWrite && form.StopRequested()) {
+                break;
+            }
+            if (step == firstWrite) {
+                form.Button2->Enabled = false;
+            }
+            for (int block = 0; block < 5; ++block) {
+                ui::Application->ProcessMessages();
+            }
+            ++stepsRun;
+        }
+        removedDuringRun = installer.removed;
+        if (fails) {
+            throw ui::Exception("broken");
+        }
+    }
+};
+
+class WindowDuringSequence : public testing::Test {
+  protected:
+    WindowDuringSequence() {
+        ResetProcessState();
+        auto services = installer.Services();
+        services.InstallSequence = [this](TForm1& form) { sequence(form); };
+        application.Initialize();
+        application.CreateForm(Form1, services);
+        backend.AdvanceOnEveryProcessMessages(100ms);
+        backend.Click(*Form1->Button1);
+    }
+
+    FakeInstaller installer;
+    SteppingSequence sequence{installer};
+    ui::ScriptedBackend backend;
+    ui::TApplication application{backend};
+};
+
+TEST_F(WindowDuringSequence, CancelBeforeTheFirstWriteStopsAtAStepBoundaryThenCleansAndCloses) {
+    backend.Click(*Form1->Button2, 700ms); // in the second step
+    application.Run();
+    EXPECT_EQ(sequence.stepsRun, 2);
+    EXPECT_EQ(sequence.removedDuringRun, 0) << "the running steps still need the work files";
+    EXPECT_GE(installer.removed, 1);
+    EXPECT_TRUE(application.Terminated());
+}
+
+TEST_F(WindowDuringSequence, TitleBarCloseBeforeTheFirstWriteDoesTheSame) {
+    backend.RequestClose(*Form1, 700ms);
+    application.Run();
+    EXPECT_EQ(sequence.stepsRun, 2);
+    EXPECT_EQ(sequence.removedDuringRun, 0);
+    EXPECT_GE(installer.removed, 1);
+}
+
+TEST_F(WindowDuringSequence, CloseRequestAfterTheFirstWriteIsRefusedUntilTheSequenceEnds) {
+    backend.RequestClose(*Form1, 2000ms); // after the first write
+    backend.Click(*Form1->Button2, 2100ms);
+    backend.Post([this] { application.Terminate(); }, 10000ms);
+    application.Run();
+    EXPECT_EQ(sequence.stepsRun, 6) << "a half-written player is never left";
+    EXPECT_EQ(installer.removed, 0);
+    EXPECT_FALSE(Form1->StopRequested());
+}
+
+TEST_F(WindowDuringSequence, ASequenceThatThrowsLeavesTheWindowClosable) {
+    sequence.fails = true;
+    backend.RequestClose(*Form1, 5000ms);
+    application.Run();
+    ASSERT_EQ(backend.Messages().size(), 1u);
+    EXPECT_EQ(backend.Messages()[0].Text, "broken");
+    EXPECT_EQ(installer.removed, 1);
+}
+
 } // namespace
