@@ -21,6 +21,10 @@ struct Language {
     const char* cancel;
 };
 
+void PrintTo(const Language& language, std::ostream* out) {
+    *out << language.name;
+}
+
 const Language English = {
     "english", false,    "Sorvex Installer for Mini", "Click \"Next\" to start intallation",
     "&Next >", "&Cancel"};
@@ -63,6 +67,7 @@ TEST_P(QtWindow, ControlsStandWhereDesigned) {
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(window->windowIcon().availableSizes().value(0), QSize(32, 32));
 
     auto* image1 = Native<QLabel>(*Form1->Image1);
     auto* image2 = Native<QLabel>(*Form1->Image2);
@@ -103,6 +108,15 @@ TEST_P(QtWindow, ScreenshotInTheBuildTree) {
     const QString path =
         QString(SCREENSHOT_DIR "/window-%1.png").arg(QString::fromUtf8(GetParam().name));
     ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
+}
+
+TEST_P(QtWindow, NotFoundWithTheRightsLineFitsInTheWindow) {
+    Form1->Label1->Caption = NotFoundText(TextsFor(GetParam().japanese), true);
+    application.ProcessMessages();
+    auto* label = Native<QLabel>(*Form1->Label1);
+    EXPECT_EQ(label->text().count('\n'), 1);
+    EXPECT_LE(label->geometry().right(), 518);
+    EXPECT_LT(label->geometry().bottom(), 272) << "clear of the buttons";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, QtWindow, testing::Values(English, Japanese),

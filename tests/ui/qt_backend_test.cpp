@@ -17,7 +17,7 @@
 namespace {
 
 class SmallForm : public ui::TForm {
-public:
+  public:
     explicit SmallForm(ui::TApplication& owner) : TForm(owner, "SmallForm") {
         Caption = "Small";
         Left = 40;
@@ -58,7 +58,7 @@ public:
 };
 
 class QtLayer : public testing::Test {
-protected:
+  protected:
     QtLayer() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         application.Initialize();
@@ -124,14 +124,16 @@ TEST_F(QtLayer, TimerTicksArriveThroughProcessMessages) {
     form->Blink->Enabled = true;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 450) {
+    while (form->Ticks < 3 && clock.elapsed() < 10000) {
         application.ProcessMessages();
         QThread::msleep(5);
     }
+    // Qt lets coarse timers fire up to 5% early.
+    EXPECT_GE(clock.elapsed(), 270) << "one tick per interval";
     form->Blink->Enabled = false;
     application.ProcessMessages();
     const int ticks = form->Ticks;
-    EXPECT_GE(ticks, 2);
+    EXPECT_EQ(ticks, 3);
     EXPECT_EQ(status->isVisible(), form->Status->Visible);
     QThread::msleep(250);
     application.ProcessMessages();
