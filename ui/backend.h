@@ -14,7 +14,7 @@ class TForm;
 
 enum class MessageKind { Plain, Error };
 
-struct MessageBox {
+struct ShownMessage {
     AnsiString Title;
     AnsiString Text;
     MessageKind Kind = MessageKind::Plain;
@@ -39,7 +39,7 @@ class Backend {
     // Handles everything pending now, without waiting.
     virtual void ProcessMessages() = 0;
     // Modal, with a single OK button; returns once the user has closed it.
-    virtual void ShowMessageBox(const MessageBox& box) = 0;
+    virtual void ShowMessageBox(const ShownMessage& box) = 0;
     // The path of the program's own file.
     virtual AnsiString ExeName() const = 0;
 };

@@ -62,7 +62,7 @@ void QtBackend::ProcessMessages() {
     SyncAll();
 }
 
-void QtBackend::ShowMessageBox(const MessageBox& box) {
+void QtBackend::ShowMessageBox(const ShownMessage& box) {
     SyncAll();
     QWidget* parent = nullptr;
     for (const auto& [form, window] : windows_) {

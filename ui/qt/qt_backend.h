@@ -32,7 +32,7 @@ class QtBackend : public Backend {
     void HideForm(TForm& form) override;
     void HandleMessage() override;
     void ProcessMessages() override;
-    void ShowMessageBox(const MessageBox& box) override;
+    void ShowMessageBox(const ShownMessage& box) override;
     AnsiString ExeName() const override;
 
   private:

@@ -71,7 +71,7 @@ void ScriptedBackend::ProcessMessages() {
     DeliverDue();
 }
 
-void ScriptedBackend::ShowMessageBox(const MessageBox& box) {
+void ScriptedBackend::ShowMessageBox(const ShownMessage& box) {
     messages_.push_back(box);
 }
 

@@ -34,7 +34,7 @@ class ScriptedBackend : public Backend {
     void AdvanceOnEveryProcessMessages(Clock step) { stepPerCall_ = step; }
     Clock Now() const { return now_; }
 
-    const std::vector<MessageBox>& Messages() const { return messages_; }
+    const std::vector<ShownMessage>& Messages() const { return messages_; }
     bool IsShowing(const TForm& form) const;
 
     void Initialize(TApplication& application) override;
@@ -46,7 +46,7 @@ class ScriptedBackend : public Backend {
     // nothing left to happen would wait for ever: that is a fault of the test and throws.
     void HandleMessage() override;
     void ProcessMessages() override;
-    void ShowMessageBox(const MessageBox& box) override;
+    void ShowMessageBox(const ShownMessage& box) override;
     AnsiString ExeName() const override { return exeName_; }
 
   private:
@@ -72,7 +72,7 @@ class ScriptedBackend : public Backend {
     std::vector<Posted> posted_;
     std::uint64_t postedCount_ = 0;
     std::map<TTimer*, TimerState> timers_;
-    std::vector<MessageBox> messages_;
+    std::vector<ShownMessage> messages_;
     Clock now_{0};
     Clock stepPerCall_{0};
 };
