@@ -308,6 +308,16 @@ struct file_closer {
 };
 using file_handle = std::unique_ptr<FILE, file_closer>;
 
+// Data move in blocks of our own; a stream buffer would only add a copy, split each block into
+// two system calls, and hold back write errors until the stream is flushed.
+file_handle open_stream(const char* name, const char* mode) {
+    file_handle file{std::fopen(name, mode)};
+    if (file) {
+        std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    }
+    return file;
+}
+
 // The state of one run, filled while the options are read.
 struct run_state {
     file_handle output;
@@ -392,7 +402,7 @@ int add_image(run_state& run, const char* file_name, bool extracted) {
         std::fprintf(stderr, "Only 5 images supported\n");
         return -1;
     }
-    const file_handle file{std::fopen(file_name, "rb")};
+    const file_handle file = open_stream(file_name, "rb");
     if (!file) {
         std::fprintf(stderr,
                      extracted ? "Cannot open firmware image file %s\n"
@@ -451,7 +461,7 @@ int write_header(FILE* output, std::uint16_t version) {
 }
 
 int add_rsrc_image(run_state& run) {
-    const file_handle file{std::fopen(rsrc_file_name, "rb")};
+    const file_handle file = open_stream(rsrc_file_name, "rb");
     if (!file) {
         std::fprintf(stderr, "Cannot open firmware image file %s\n", rsrc_file_name);
         return -1;
@@ -493,7 +503,7 @@ int finish_build(run_state& run, const char* loader_name) {
         std::fprintf(stderr, "no images specified!\n");
         return -1;
     }
-    const file_handle loader{std::fopen(loader_name, "rb")};
+    const file_handle loader = open_stream(loader_name, "rb");
     if (!loader) {
         std::fprintf(stderr, "Cannot open loader image file %s\n", loader_name);
         return -1;
@@ -591,7 +601,7 @@ std::optional<int> take_option(run_state& run, int option, const std::vector<con
                          optarg, input);
             return 1;
         }
-        run.output.reset(std::fopen(optarg, "w+b"));
+        run.output = open_stream(optarg, "w+b");
         if (!run.output) {
             std::fprintf(stderr, "Cannot open output file %s\n", optarg);
             return 1;
@@ -654,8 +664,8 @@ std::optional<int> take_option(run_state& run, int option, const std::vector<con
     }
 }
 
-// A write that the stream still holds in its buffer fails only when it is flushed, so the
-// output is closed here and its failure reported rather than lost at exit.
+// Some file systems report a failed write only when the file is closed, so the output is closed
+// here and its failure reported rather than lost at exit.
 int close_output(run_state& run) {
     if (run.output && std::fclose(run.output.release()) != 0) {
         report("fwrite", errno);
@@ -680,7 +690,7 @@ int main(int argc, char** argv) {
     }
     const char* last_argument = argv[optind];
     if (run.extract_requested) {
-        const file_handle firmware{std::fopen(last_argument, "rb")};
+        const file_handle firmware = open_stream(last_argument, "rb");
         if (!firmware) {
             std::fprintf(stderr, "Cannot open firmware image file %s\n", last_argument);
             return 1;
