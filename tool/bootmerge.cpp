@@ -357,6 +357,7 @@ const generation* find_generation(const char* name) {
 // whole command line is scanned first for every file that the run may read.
 std::vector<const char*> files_read(int argc, char** argv) {
     std::vector<const char*> inputs;
+    // 0 makes getopt start over from scratch (glibc, musl and the BSDs alike).
     optind = 0;
     for (int option; (option = getopt(argc, argv, option_letters)) != -1;) {
         if (option == 'i' || option == 'l') {

@@ -180,6 +180,19 @@ TEST_F(Build, RevisionReplacesHighestImageVersion) {
     }
 }
 
+TEST_F(Build, ChecksumWrapsAroundAt32Bits) {
+    // 0x1010102 bytes of 0xFF add up to 0xFFFFFFFE + 0x100, that is 0xFE after the wrap.
+    write_file("ff.bin", std::string(0x1010102, '\xFF'));
+    write_file("loader.bin", pattern(0x200, 13));
+    const tool_result result =
+        run({"-v", "-g", "mini", "-o", "fw.bin", "-l", "ff.bin", "loader.bin"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("devOffset: 0x00004600 entryOffset: 0x00000000 loadAddr: 0xFFFFFFFF "
+                              "chksum: 0x000000FE\n"),
+              std::string::npos)
+        << result.out;
+}
+
 TEST_F(Build, ImagesAddedBeforeVersionThreeKeepTheirPlaceAndAddress) {
     // -l reads the load address and image-area start in force when it is read; the header and
     // the build message follow the version in force at the end.
