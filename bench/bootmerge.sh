@@ -3,9 +3,10 @@
 #   build:   a version-3 firmware from a 128 MiB extracted image, a 2 MiB raw image and a
 #            5,820-byte loader (the tool also reads the output back for the master checksum);
 #   extract: the master image of that firmware back out with -e 0;
-# each the median of RUNS alternating pairs, plus peak memory (/usr/bin/time -v) of both
-# operations for 4 MiB and 128 MiB images. Bars: build <= 2.0 x dd, extract <= 1.3 x dd, peak
-# memory <= 4 MiB and within 1 MiB for both sizes. Exits 1 when a bar is missed.
+# each the median of RUNS alternating pairs, in wall-clock time (the bars) and in CPU time (user
+# + system, steadier on a busy machine), plus peak memory (/usr/bin/time -v) of both operations
+# for 4 MiB and 128 MiB images. Bars: build <= 2.0 x dd, extract <= 1.3 x dd, peak memory
+# <= 4 MiB and within 1 MiB for both sizes. Exits 1 when a bar is missed.
 # Usage: sh bench/bootmerge.sh [BUILD_DIR] [RUNS]   (defaults: build, 7)
 set -eu
 
@@ -36,21 +37,22 @@ extracted_image() {
     } > "$1"
 }
 
-now_ns() { date +%s%N; }
-
-# Milliseconds that one command takes; its output file is removed first so that every run
-# writes a new file.
-time_ms() {
-    out=$1
-    shift
-    rm -f "$out"
-    start=$(now_ns)
-    "$@" > /dev/null
-    end=$(now_ns)
-    echo $(((end - start) / 1000000))
+# measure NAME OUTPUT COMMAND...: runs the command once, after removing its output so that every
+# run writes a new file, and appends its wall-clock and CPU milliseconds to NAME_wall and NAME_cpu.
+measure() {
+    name=$1
+    output=$2
+    shift 2
+    rm -f "$output"
+    start=$(date +%s%N)
+    /usr/bin/time -f '%U %S' -o cpu.txt "$@" > /dev/null
+    end=$(date +%s%N)
+    cpu=$(awk '{ printf "%d", ($1 + $2) * 1000 }' cpu.txt)
+    eval "${name}_wall=\"\${${name}_wall:-} $(((end - start) / 1000000))\""
+    eval "${name}_cpu=\"\${${name}_cpu:-} $cpu\""
 }
 
-median() { tr ' ' '\n' | sed '/^$/d' | sort -n | sed -n "$(((runs + 1) / 2))p"; }
+median() { echo "$1" | tr ' ' '\n' | sed '/^$/d' | sort -n | sed -n "$(((runs + 1) / 2))p"; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
@@ -60,40 +62,24 @@ head -c $((2 * 1024 * 1024)) /dev/urandom > kernel.bin
 head -c 5820 /dev/urandom > loader.bin
 cat system.bin kernel.bin loader.bin > same-bytes.bin
 
-build() { "$tool" -g mini -o fw.bin -i system.bin -l kernel.bin loader.bin; }
-extract() { "$tool" -o master.bin -e 0 fw.bin; }
-copy_inputs() { dd if=same-bytes.bin of=copy.bin bs=64k status=none; }
-copy_firmware() { dd if=fw.bin of=copy.bin bs=64k status=none; }
+build() { measure "$1" fw.bin "$tool" -g mini -o fw.bin -i system.bin -l kernel.bin loader.bin; }
+copy_inputs() { measure "$1" copy.bin dd if=same-bytes.bin of=copy.bin bs=64k status=none; }
+extract() { measure "$1" master.bin "$tool" -o master.bin -e 0 fw.bin; }
+copy_firmware() { measure "$1" copy.bin dd if=fw.bin of=copy.bin bs=64k status=none; }
 
-build > /dev/null
-extract
-copy_inputs
+# One unrecorded round warms the page cache.
+build warm; copy_inputs warm; extract warm; copy_firmware warm
 
-build_times=""
-build_dd=""
-extract_times=""
-extract_dd=""
 i=1
 while [ "$i" -le "$runs" ]; do
-    # The order inside a pair alternates, so that neither side always runs on a warmer cache.
+    # The order inside a pair alternates, so that neither side always runs first.
     if [ $((i % 2)) -eq 1 ]; then
-        build_times="$build_times $(time_ms fw.bin build)"
-        build_dd="$build_dd $(time_ms copy.bin copy_inputs)"
-        extract_times="$extract_times $(time_ms master.bin extract)"
-        extract_dd="$extract_dd $(time_ms copy.bin copy_firmware)"
+        build build; copy_inputs build_dd; extract extract; copy_firmware extract_dd
     else
-        build_dd="$build_dd $(time_ms copy.bin copy_inputs)"
-        build_times="$build_times $(time_ms fw.bin build)"
-        extract_dd="$extract_dd $(time_ms copy.bin copy_firmware)"
-        extract_times="$extract_times $(time_ms master.bin extract)"
+        copy_inputs build_dd; build build; copy_firmware extract_dd; extract extract
     fi
     i=$((i + 1))
 done
-
-build_median=$(echo "$build_times" | median)
-build_dd_median=$(echo "$build_dd" | median)
-extract_median=$(echo "$extract_times" | median)
-extract_dd_median=$(echo "$extract_dd" | median)
 
 peak_kib() { /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
 
@@ -111,17 +97,21 @@ check() {
 within_memory_bars() {
     echo "$1 <= 4096 && $2 <= 4096 && $1 - $2 <= 1024 && $2 - $1 <= 1024"
 }
+# report LABEL NAME BAR: medians of NAME against NAME_dd, wall-clock checked against the bar.
+report() {
+    eval "wall=\$${2}_wall; wall_dd=\$${2}_dd_wall; cpu=\$${2}_cpu; cpu_dd=\$${2}_dd_cpu"
+    wall_ratio=$(ratio "$(median "$wall")" "$(median "$wall_dd")")
+    cpu_ratio=$(ratio "$(median "$cpu")" "$(median "$cpu_dd")")
+    check "$wall_ratio <= $3"
+    echo "  $1 wall bootmerge $(median "$wall"), dd $(median "$wall_dd") -> $wall_ratio x dd (bar $3): $verdict"
+    echo "           cpu  bootmerge $(median "$cpu"), dd $(median "$cpu_dd") -> $cpu_ratio x dd"
+    echo "           wall runs: bootmerge$wall; dd$wall_dd"
+}
 
-build_ratio=$(ratio "$build_median" "$build_dd_median")
-extract_ratio=$(ratio "$extract_median" "$extract_dd_median")
 echo
 echo "Times, median of $runs alternating pairs (ms):"
-check "$build_ratio <= 2.0"
-echo "  build:   bootmerge $build_median, dd $build_dd_median -> $build_ratio x dd (bar 2.0): $verdict"
-echo "           runs: bootmerge$build_times; dd$build_dd"
-check "$extract_ratio <= 1.3"
-echo "  extract: bootmerge $extract_median, dd $extract_dd_median -> $extract_ratio x dd (bar 1.3): $verdict"
-echo "           runs: bootmerge$extract_times; dd$extract_dd"
+report "build:  " build 2.0
+report "extract:" extract 1.3
 echo "Peak memory (KiB), 4 MiB / 128 MiB image (bar 4096, within 1024):"
 check "$(within_memory_bars "$peak_build_small" "$peak_build_large")"
 echo "  build:   $peak_build_small / $peak_build_large: $verdict"

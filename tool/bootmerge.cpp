@@ -184,16 +184,18 @@ int write_entry(const image_entry& entry, FILE* file, long base, long index) {
     return 0;
 }
 
-// The inner loop has a fixed trip count so that the compiler vectorises it even under the cheap
-// cost model of -O2; the tail is summed byte by byte.
+// The inner loop has a fixed trip count, so the compiler vectorises it even under the cheap cost
+// model of -O2, and adds in 16-bit lanes: 256 bytes of at most 255 each cannot overflow them.
 std::uint32_t byte_sum(const unsigned char* bytes, std::size_t count) {
-    constexpr std::size_t lane = 64;
+    constexpr std::size_t lane = 256;
     std::uint32_t sum = 0;
     std::size_t i = 0;
     for (; i + lane <= count; i += lane) {
+        std::uint16_t part = 0;
         for (std::size_t j = 0; j < lane; ++j) {
-            sum += bytes[i + j];
+            part = static_cast<std::uint16_t>(part + bytes[i + j]);
         }
+        sum += part;
     }
     for (; i < count; ++i) {
         sum += bytes[i];
@@ -208,10 +210,18 @@ std::int64_t copysum(FILE* source, FILE* destination, std::uint32_t count, long 
     if (move_to(source, source_offset) != 0) {
         return -1;
     }
+    // Blocks end on multiples of the block size in the destination: a file system writes whole
+    // pages much faster than pieces of pages.
+    long aligned_position = source_offset;
+    if (destination != nullptr && (aligned_position = std::ftell(destination)) < 0) {
+        report("ftell", errno);
+        return -1;
+    }
+    std::size_t block_length = copy_block - static_cast<std::size_t>(aligned_position) % copy_block;
     unsigned char block[copy_block];
     std::uint32_t sum = 0;
     while (count > 0) {
-        const std::size_t wanted = std::min<std::size_t>(count, copy_block);
+        const std::size_t wanted = std::min<std::size_t>(count, block_length);
         errno = 0;
         const std::size_t got = std::fread(block, 1, wanted, source);
         const int read_error = errno;
@@ -224,6 +234,7 @@ std::int64_t copysum(FILE* source, FILE* destination, std::uint32_t count, long 
             return -1;
         }
         count -= static_cast<std::uint32_t>(got);
+        block_length = copy_block;
     }
     return sum;
 }
