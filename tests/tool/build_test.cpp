@@ -167,8 +167,8 @@ TEST_F(Build, RevisionReplacesHighestImageVersion) {
     write_file("loader.bin", pattern(0x200, 10));
     for (const auto& [revision, expected] :
          {std::pair<const char*, std::uint32_t>{"0", 0x210}, {"0x1FF", 0x1FF}, {" 999", 0x999}}) {
-        const tool_result result = run(
-            {"-g", "nano", "-r", revision, "-o", "fw.bin", "-v", "-i", "sys.bin", "loader.bin"});
+        const tool_result result =
+            run({"-g", "nano", "-r", revision, "-o", "fw.bin", "-i", "sys.bin", "loader.bin"});
         ASSERT_EQ(result.status, 0) << result.err;
         const std::string firmware = read_file("fw.bin");
         ASSERT_GE(firmware.size(), 0x4228u);

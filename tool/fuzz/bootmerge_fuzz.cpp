@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 #include <unistd.h>
@@ -74,11 +75,16 @@ std::string firmware_from(FuzzedDataProvider& input) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The tool reads the rsrc image from its current directory; every file lives in a private one.
-    char directory[] = "/dev/shm/bootmerge-fuzz-XXXXXX";
+    // The tool reads the rsrc image from its current directory, so every file lives in a private
+    // one, in memory to keep the runs fast; it goes when the fuzzer ends normally.
+    static char directory[] = "/dev/shm/bootmerge-fuzz-XXXXXX";
     if (mkdtemp(directory) == nullptr || chdir(directory) != 0) {
         std::abort();
     }
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+    });
     return 0;
 }
 
