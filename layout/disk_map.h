@@ -11,17 +11,19 @@ inline constexpr std::int64_t TransferBlockSize = 32768;
 
 inline constexpr std::int64_t FirmwareFirstSector = 63;
 inline constexpr std::int64_t FirmwarePartitionSectors = 16002;
-inline constexpr std::int64_t FirmwareOffset = FirmwareFirstSector * SectorSize;          // 32,256
-inline constexpr std::int64_t FirmwarePartitionSize = FirmwarePartitionSectors * SectorSize; // 8,193,024
+inline constexpr std::int64_t FirmwareOffset = FirmwareFirstSector * SectorSize; // 32,256
+inline constexpr std::int64_t FirmwarePartitionSize =
+    FirmwarePartitionSectors * SectorSize; // 8,193,024
 inline constexpr std::int64_t FirmwareDumpSize = 7340032;
 
 inline constexpr std::int64_t LinuxFirstSector = 16065;
 inline constexpr std::int64_t LinuxPartitionSectors = 64260;
-inline constexpr std::int64_t LinuxOffset = LinuxFirstSector * SectorSize;          // 8,225,280
+inline constexpr std::int64_t LinuxOffset = LinuxFirstSector * SectorSize;             // 8,225,280
 inline constexpr std::int64_t LinuxPartitionSize = LinuxPartitionSectors * SectorSize; // 32,901,120
 
 // The plan keeps the music partition where the player had it, which must be at or after here.
-inline constexpr std::int64_t MusicEarliestSector = LinuxFirstSector + LinuxPartitionSectors; // 80,325
+inline constexpr std::int64_t MusicEarliestSector =
+    LinuxFirstSector + LinuxPartitionSectors;                             // 80,325
 inline constexpr std::int64_t PlanEnd = MusicEarliestSector * SectorSize; // 41,126,400
 
 // The installer writes sector 0 and the stretch from the firmware partition to the end of the

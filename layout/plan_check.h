@@ -10,11 +10,11 @@ namespace sorvex {
 
 enum class PlanMismatch {
     None,
-    NoBootSignature,        // bytes 510 and 511 are not 55 AA
-    FirmwareNotAtSector63,  // entry 1 does not start at sector 63
-    MusicTooEarly,          // entry 2 starts before sector 80,325, inside the Linux partition
-    MusicBeyondDisk,        // entry 2 ends past the disk's end
-    DiskSizeUnknown,        // the disk's length could not be taken
+    NoBootSignature,       // bytes 510 and 511 are not 55 AA
+    FirmwareNotAtSector63, // entry 1 does not start at sector 63
+    MusicTooEarly,         // entry 2 starts before sector 80,325, inside the Linux partition
+    MusicBeyondDisk,       // entry 2 ends past the disk's end
+    DiskSizeUnknown,       // the disk's length could not be taken
 };
 
 // Whether the player's sector 0 describes a disk that the plan fits; diskSize in bytes, -1 when

@@ -7,7 +7,8 @@
 
 namespace sorvex {
 
-// Bytes 470 to 477 of the new sector: first sector and sector count of entry 2, the music partition.
+// Bytes 470 to 477 of the new sector: first sector and sector count of entry 2, the music
+// partition.
 inline constexpr std::size_t MusicPositionOffset = 470;
 inline constexpr std::size_t MusicPositionSize = 8;
 

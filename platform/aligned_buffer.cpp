@@ -13,10 +13,12 @@ std::size_t RoundedUp(std::size_t size) {
 
 AlignedBuffer::AlignedBuffer(std::size_t size)
     : size_(size), data_(static_cast<std::uint8_t*>(
-                       ::operator new(RoundedUp(size), std::align_val_t{BufferAlignment}))) {
+                       ::operator new (RoundedUp(size), std::align_val_t{BufferAlignment}))) {
     std::memset(data_, 0, RoundedUp(size));
 }
 
-AlignedBuffer::~AlignedBuffer() { ::operator delete(data_, std::align_val_t{BufferAlignment}); }
+AlignedBuffer::~AlignedBuffer() {
+    ::operator delete (data_, std::align_val_t{BufferAlignment});
+}
 
 } // namespace sorvex::platform

@@ -12,7 +12,9 @@ WriteFault& InstalledFault() {
 }
 } // namespace
 
-void SetWriteFault(WriteFault fault) { InstalledFault() = std::move(fault); }
+void SetWriteFault(WriteFault fault) {
+    InstalledFault() = std::move(fault);
+}
 
 bool WriteFaultFires(std::int64_t position, std::size_t count) {
     const WriteFault& fault = InstalledFault();

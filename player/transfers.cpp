@@ -15,8 +15,8 @@ int SaveSectorZero(const PlayerDrive& drive, const std::string& sectorZeroPath,
 
 int DumpFirmwareArea(const PlayerDrive& drive, const std::string& firmwareDumpPath,
                      const ProcessMessagesHook& processMessages) {
-    const BlockCopy copy{PlayerSide::Source, FirmwareOffset, 0, FirmwareDumpSize,
-                         TransferBlockSize, true};
+    const BlockCopy copy{PlayerSide::Source, FirmwareOffset,    0,
+                         FirmwareDumpSize,   TransferBlockSize, true};
     return CopyBlocks(drive, firmwareDumpPath, copy, processMessages);
 }
 
@@ -31,8 +31,8 @@ int WriteFileToPlayer(int selector, const PlayerDrive& drive, const std::string&
     }
     const BlockCopy copy = selector == BootSectorFile
                                ? BlockCopy{PlayerSide::Destination, 0, 0, length, SectorSize, true}
-                               : BlockCopy{PlayerSide::Destination, 0, FirmwareOffset, length,
-                                           TransferBlockSize, true};
+                               : BlockCopy{PlayerSide::Destination, 0,   FirmwareOffset, length,
+                                           TransferBlockSize,       true};
     return CopyBlocks(drive, filePath, copy, processMessages);
 }
 
@@ -42,7 +42,7 @@ int WriteRootImage(const std::string& installerPath, ImageRange range, const Pla
     if (range.start < 0 || range.end < range.start || range.end > length) {
         return 0;
     }
-    const BlockCopy copy{PlayerSide::Destination, range.start, LinuxOffset,
+    const BlockCopy copy{PlayerSide::Destination, range.start,       LinuxOffset,
                          range.end - range.start, TransferBlockSize, false};
     return CopyBlocks(drive, installerPath, copy, processMessages);
 }

@@ -17,8 +17,8 @@ constexpr const char* RuntimeName = "cygwin1.dll";
 // ToolPath and ScriptPath without their suffix: the unique names that naming created.
 std::string WithoutSuffix(const std::string& path, const char* suffix) {
     const std::string ending(suffix);
-    if (path.size() <= ending.size() || path.compare(path.size() - ending.size(), ending.size(),
-                                                     ending) != 0) {
+    if (path.size() <= ending.size() ||
+        path.compare(path.size() - ending.size(), ending.size(), ending) != 0) {
         return "";
     }
     return path.substr(0, path.size() - ending.size());
@@ -39,8 +39,8 @@ bool NameWorkFiles(WorkFiles& files) {
         return false;
     }
     const std::array<std::string*, 9> unique{
-        &named.ToolPath,       &named.KernelPath,     &named.LoaderPath,
-        &named.BootSectorPath, &named.AppleImagePath, &named.SectorZeroPath,
+        &named.ToolPath,         &named.KernelPath,      &named.LoaderPath,
+        &named.BootSectorPath,   &named.AppleImagePath,  &named.SectorZeroPath,
         &named.FirmwareDumpPath, &named.NewFirmwarePath, &named.ScriptPath};
     for (std::string* path : unique) {
         *path = platform::CreateUniqueFile(named.Directory, UniquePrefix);

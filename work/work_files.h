@@ -8,16 +8,16 @@ namespace sorvex {
 
 // The ten work paths, named once. Empty until NameWorkFiles fills them.
 struct WorkFiles {
-    std::string ToolPath;          // unique name 1 + ToolSuffix, made owner-executable
-    std::string KernelPath;        // unique name 2
-    std::string LoaderPath;        // unique name 3
-    std::string RuntimePath;       // the work directory + "cygwin1.dll"; never created by us
-    std::string BootSectorPath;    // unique name 4
-    std::string AppleImagePath;    // unique name 5
-    std::string SectorZeroPath;    // unique name 6
-    std::string FirmwareDumpPath;  // unique name 7
-    std::string NewFirmwarePath;   // unique name 8
-    std::string ScriptPath;        // unique name 9 + ScriptSuffix
+    std::string ToolPath;         // unique name 1 + ToolSuffix, made owner-executable
+    std::string KernelPath;       // unique name 2
+    std::string LoaderPath;       // unique name 3
+    std::string RuntimePath;      // the work directory + "cygwin1.dll"; never created by us
+    std::string BootSectorPath;   // unique name 4
+    std::string AppleImagePath;   // unique name 5
+    std::string SectorZeroPath;   // unique name 6
+    std::string FirmwareDumpPath; // unique name 7
+    std::string NewFirmwarePath;  // unique name 8
+    std::string ScriptPath;       // unique name 9 + ScriptSuffix
     // Where the names live, ending in a path separator: this run's private directory where the
     // system has one.
     std::string Directory;

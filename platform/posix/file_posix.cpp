@@ -20,7 +20,9 @@ struct Opener {
 
 namespace {
 
-int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+int Descriptor(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
 
 OpenError ErrorOf(int error) {
     switch (error) {
@@ -39,7 +41,9 @@ OpenError ErrorOf(int error) {
     }
 }
 
-OpenResult Failed(int error) { return {File(), ErrorOf(error)}; }
+OpenResult Failed(int error) {
+    return {File(), ErrorOf(error)};
+}
 
 // Locks an image file against our other exclusive openers; block devices are covered by O_EXCL.
 OpenResult Exclusive(File file, int descriptor) {
@@ -55,7 +59,8 @@ OpenResult Exclusive(File file, int descriptor) {
 
 bool DropDirect(int descriptor) {
     const int flags = fcntl(descriptor, F_GETFL);
-    return flags >= 0 && (flags & O_DIRECT) != 0 && fcntl(descriptor, F_SETFL, flags & ~O_DIRECT) == 0;
+    return flags >= 0 && (flags & O_DIRECT) != 0 &&
+           fcntl(descriptor, F_SETFL, flags & ~O_DIRECT) == 0;
 }
 
 int OpenUncached(const std::string& path, int flags) {
@@ -68,7 +73,9 @@ int OpenUncached(const std::string& path, int flags) {
 
 } // namespace
 
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = InvalidHandle; }
+File::File(File&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = InvalidHandle;
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -79,7 +86,9 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File::~File() { Close(); }
+File::~File() {
+    Close();
+}
 
 void File::Close() {
     if (IsOpen()) {
@@ -156,9 +165,8 @@ OpenResult OpenForExclusiveRead(const std::string& path) {
 OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation) {
     // O_EXCL together with O_CREAT would refuse an existing work file, so a created file relies on
     // the lock alone; it is emptied only once the lock is held.
-    const int flags = creation == Creation::CreateAlways
-                          ? O_WRONLY | O_CREAT | O_DSYNC | O_CLOEXEC
-                          : O_WRONLY | O_EXCL | O_DSYNC | O_CLOEXEC;
+    const int flags = creation == Creation::CreateAlways ? O_WRONLY | O_CREAT | O_DSYNC | O_CLOEXEC
+                                                         : O_WRONLY | O_EXCL | O_DSYNC | O_CLOEXEC;
     const int descriptor = OpenUncached(path, flags);
     if (descriptor < 0) {
         return Failed(errno);

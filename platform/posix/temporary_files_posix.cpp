@@ -29,7 +29,9 @@ std::string CreateWorkDirectory() {
     return std::string(name.data()) + "/";
 }
 
-bool RemoveWorkDirectory(const std::string& directory) { return rmdir(directory.c_str()) == 0; }
+bool RemoveWorkDirectory(const std::string& directory) {
+    return rmdir(directory.c_str()) == 0;
+}
 
 std::string CreateUniqueFile(const std::string& directory, const std::string& prefix) {
     std::vector<char> name = Template(directory + prefix + "XXXXXX");
@@ -52,6 +54,8 @@ bool CreateOwnerExecutableFile(const std::string& path) {
     return executable;
 }
 
-bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
 
 } // namespace sorvex::platform

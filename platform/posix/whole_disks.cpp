@@ -17,7 +17,8 @@ bool IsVirtualOrOptical(std::string_view name) {
 } // namespace
 
 std::vector<std::string> WholeDisks(std::vector<std::string> blockDeviceNames) {
-    std::erase_if(blockDeviceNames, [](const std::string& name) { return IsVirtualOrOptical(name); });
+    std::erase_if(blockDeviceNames,
+                  [](const std::string& name) { return IsVirtualOrOptical(name); });
     std::sort(blockDeviceNames.begin(), blockDeviceNames.end());
     return blockDeviceNames;
 }

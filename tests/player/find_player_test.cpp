@@ -49,7 +49,9 @@ TEST(FindPlayer, ScansDriveNumbersUpToTheFirstMissingOne) {
     const std::vector<Case> cases{
         {"no player", {Drive::Plain, Drive::Plain}, -1, "drive2.img"},
         {"player at 0", {Drive::Player, Drive::Plain}, 0, "drive0.img"},
-        {"player behind a gap", {Drive::Plain, Drive::Plain, Drive::Absent, Drive::Player}, -1,
+        {"player behind a gap",
+         {Drive::Plain, Drive::Plain, Drive::Absent, Drive::Player},
+         -1,
          "drive2.img"},
         {"capitals", {Drive::Capitals}, -1, "drive1.img"},
         {"failing drives passed over",

@@ -65,13 +65,13 @@ TEST(WriteFileToPlayer, WritesWholeBlocksWithZeroFiller) {
         std::int64_t blockSize;
         int blocks;
     };
-    for (const Case& c : {Case{BootSectorFile, 512, 0, 512, 1},
-                          Case{FirmwareFile, 100000, FirmwareOffset, TransferBlockSize, 4},
-                          Case{FirmwareFile, 0, FirmwareOffset, TransferBlockSize, 0},
-                          Case{FirmwareFile, FirmwarePartitionSize, FirmwareOffset,
-                               TransferBlockSize, 251}}) {
+    for (const Case& c :
+         {Case{BootSectorFile, 512, 0, 512, 1},
+          Case{FirmwareFile, 100000, FirmwareOffset, TransferBlockSize, 4},
+          Case{FirmwareFile, 0, FirmwareOffset, TransferBlockSize, 0},
+          Case{FirmwareFile, FirmwarePartitionSize, FirmwareOffset, TransferBlockSize, 251}}) {
         SCOPED_TRACE(c.fileLength);
-        fixtures::TestDirectory directory;
+        fixtures::MemoryTestDirectory directory; // a fresh player per case, without disk waits
         fixtures::PlayerTestDisk player{directory};
         const std::string workFile = directory.File("work");
         const Bytes file = fixtures::PatternBytes(c.fileLength, 6);
@@ -101,7 +101,8 @@ TEST_F(Transfers, RefusedWritesLeaveThePlayerUntouched) {
         std::function<int()> transfer;
     };
     const std::vector<Case> cases{
-        {"missing work file", [&] { return WriteFileToPlayer(FirmwareFile, player.Drive(), missing); }},
+        {"missing work file",
+         [&] { return WriteFileToPlayer(FirmwareFile, player.Drive(), missing); }},
         {"boot sector reaching sector 1",
          [&] { return WriteFileToPlayer(BootSectorFile, player.Drive(), twoSectors); }},
         {"firmware larger than its partition",
@@ -109,11 +110,14 @@ TEST_F(Transfers, RefusedWritesLeaveThePlayerUntouched) {
         {"unknown selector", [&] { return WriteFileToPlayer(2, player.Drive(), twoSectors); }},
         {"range past the file's end",
          [&] {
-             return WriteRootImage(installer.path, {length - LinuxPartitionSize + 512, length + 512},
-                                   player.Drive());
+             return WriteRootImage(
+                 installer.path, {length - LinuxPartitionSize + 512, length + 512}, player.Drive());
          }},
         {"range before the file's start",
-         [&] { return WriteRootImage(installer.path, {-512, LinuxPartitionSize - 512}, player.Drive()); }},
+         [&] {
+             return WriteRootImage(installer.path, {-512, LinuxPartitionSize - 512},
+                                   player.Drive());
+         }},
         {"range longer than the Linux partition",
          [&] {
              return WriteRootImage(installer.path, {length - LinuxPartitionSize - 512, length},
@@ -138,13 +142,15 @@ TEST_F(Transfers, WriteRootImageFillsTheLinuxPartitionExactly) {
         const Bytes& image;
     };
     for (const Case& c :
-         {Case{"English", {length - 2 * LinuxPartitionSize, length - LinuxPartitionSize},
+         {Case{"English",
+               {length - 2 * LinuxPartitionSize, length - LinuxPartitionSize},
                installer.english},
           Case{"Japanese", {length - LinuxPartitionSize, length}, installer.japanese}}) {
         SCOPED_TRACE(c.name);
         const int callsBefore = player.HookCalls();
         fixtures::WriteRecorder recorder;
-        EXPECT_EQ(WriteRootImage(installer.path, c.range, player.Drive(), player.CountingHook()), 1);
+        EXPECT_EQ(WriteRootImage(installer.path, c.range, player.Drive(), player.CountingHook()),
+                  1);
         EXPECT_EQ(ReadFile(player.Image()), player.OriginalWith(LinuxOffset, c.image));
         EXPECT_EQ(player.HookCalls() - callsBefore, 1005);
         ASSERT_EQ(recorder.Writes().size(), 1005u);
@@ -162,7 +168,8 @@ TEST_F(Transfers, APlayerHeldOpenByAnotherProgramIsNeitherReadNorWritten) {
     EXPECT_EQ(SaveSectorZero(player.Drive(), dump), 0);
     EXPECT_EQ(DumpFirmwareArea(player.Drive(), dump), 0);
     EXPECT_EQ(WriteFileToPlayer(BootSectorFile, player.Drive(), workFile), 0);
-    EXPECT_EQ(WriteRootImage(installer.path, {installer.length - LinuxPartitionSize, installer.length},
+    EXPECT_EQ(WriteRootImage(installer.path,
+                             {installer.length - LinuxPartitionSize, installer.length},
                              player.Drive()),
               0);
     EXPECT_TRUE(recorder.Writes().empty());
