@@ -19,7 +19,8 @@ std::string CreateUniqueFile(const std::string& directory, const std::string& pr
 // A new empty file that only its owner may read, write and run; false when the path exists.
 bool CreateOwnerExecutableFile(const std::string& path);
 
-// Removes one file; false when it was not there or could not be removed.
-bool DeleteFile(const std::string& path);
+// Removes one file; false when it was not there or could not be removed. (Not "DeleteFile": the
+// Windows headers take that name for a macro.)
+bool RemoveFile(const std::string& path);
 
 } // namespace sorvex::platform

@@ -26,7 +26,7 @@ std::string WithoutSuffix(const std::string& path, const char* suffix) {
 
 void DeleteNamed(const std::string& path) {
     if (!path.empty()) {
-        platform::DeleteFile(path);
+        platform::RemoveFile(path);
     }
 }
 

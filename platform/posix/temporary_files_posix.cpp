@@ -54,7 +54,7 @@ bool CreateOwnerExecutableFile(const std::string& path) {
     return executable;
 }
 
-bool DeleteFile(const std::string& path) {
+bool RemoveFile(const std::string& path) {
     return unlink(path.c_str()) == 0;
 }
 

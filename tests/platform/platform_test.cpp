@@ -157,9 +157,9 @@ TEST(TemporaryFiles, WorkDirectoryIsPrivateAndHoldsUniqueFiles) {
     EXPECT_EQ(fixtures::SizeOf(first), 0);
 
     EXPECT_FALSE(RemoveWorkDirectory(directory)) << "a directory with files in it stays";
-    EXPECT_TRUE(DeleteFile(first));
-    EXPECT_FALSE(DeleteFile(first));
-    EXPECT_TRUE(DeleteFile(second));
+    EXPECT_TRUE(RemoveFile(first));
+    EXPECT_FALSE(RemoveFile(first));
+    EXPECT_TRUE(RemoveFile(second));
     EXPECT_TRUE(RemoveWorkDirectory(directory));
     EXPECT_FALSE(std::filesystem::exists(directory));
 }
