@@ -57,6 +57,19 @@ TEST_F(Transfers, DumpFirmwareAreaCopiesSevenMebibytesInto224Blocks) {
     EXPECT_EQ(ReadFile(player.Image()), player.Original());
 }
 
+TEST_F(Transfers, TheDumpIsAVersion3FirmwareThatBootmergeSplits) {
+    ASSERT_EQ(DumpFirmwareArea(player.Drive(), workFile), 1);
+    EXPECT_EQ(ReadBytes(workFile, 0x100, 4), Bytes({']', 'i', 'h', '['}));
+    EXPECT_EQ(ReadBytes(workFile, 0x10A, 2), Bytes({3, 0}));
+    const std::string extracted = directory.File("extracted");
+    ASSERT_EQ(fixtures::Run(fixtures::Quoted(SORVEX_BOOTMERGE) + " -o " +
+                            fixtures::Quoted(extracted) + " -e 0 " + fixtures::Quoted(workFile)),
+              0);
+    const Bytes system = fixtures::MadeUpSystemImage();
+    EXPECT_EQ(ReadBytes(extracted, 0, 4), Bytes({'!', 'A', 'T', 'A'}));
+    EXPECT_EQ(ReadBytes(extracted, 0x200, static_cast<std::int64_t>(system.size())), system);
+}
+
 TEST(WriteFileToPlayer, WritesWholeBlocksWithZeroFiller) {
     struct Case {
         int selector;

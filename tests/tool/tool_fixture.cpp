@@ -1,0 +1,200 @@
+// Shared ground of the bootmerge tests: working directories, running the tool, expected bytes.
+#include "tool_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tool_test {
+
+const std::string usage_text =
+    "Usage: bootsplice [-h]\n"
+    "       bootsplice [-v] -o outfile -e img_no fw_file\n"
+    "       bootsplice [-v] -g gen [-r rev] -o outfile [-i img_from_-e]* [-l raw_img]* ldr_img\n"
+    "\n"
+    "  -g:    set target ipod generation, valid options are: 1g, 2g, 3g\n"
+    "         4g, 5g, scroll, touch, dock, mini, photo, color, nano and video\n"
+    "  -e:    extract the image at img_no in boot table to outfile\n"
+    "         fw_file is an original firmware image\n"
+    "         the original firmware has the sw at 0, and a flash updater at 1\n"
+    "  -i|-l: create new image to outfile\n"
+    "         up to 5 images, any of -i or -l allowed\n"
+    "         -i: image extracted with -e, load and entry address preserved\n"
+    "         -l: raw image, loaded to 0x28000000, entry at 0x00000000\n"
+    "\t     -r: set master revision to rev (for example 210 for 2.10)\n"
+    "             may be needed if newest -e img is not the same as the flash rev\n"
+    "         ldr_img is the Sorvex loader binary.\n"
+    "         first image is loaded by default, 2., 3., 4. or 5. loaded if\n"
+    "         rew, menu, play or ff is hold while booting\n"
+    "\n"
+    "  -v: verbose\n"
+    "\n"
+    " This program is used to create a bootable ipod image.\n"
+    "\n";
+const std::string build_message_v2 =
+    "Generating firmware image compatible with 1g, 2g and 3g iPods...\n";
+const std::string build_message_v3 =
+    "Generating firmware image compatible with iPod mini, 4g and iPod photo...\n";
+
+void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    if (bytes.size() < at + 4) {
+        bytes.resize(at + 4, '\0');
+    }
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+void put(std::string& bytes, std::size_t at, std::string_view part) {
+    if (bytes.size() < at + part.size()) {
+        bytes.resize(at + part.size(), '\0');
+    }
+    bytes.replace(at, part.size(), part);
+}
+
+std::string encode(const entry_fields& entry) {
+    std::string bytes(40, '\0');
+    put(bytes, 0x00, entry.type);
+    put32(bytes, 0x04, entry.id);
+    put(bytes, 0x08, entry.reserved);
+    put32(bytes, 0x0C, entry.devOffset);
+    put32(bytes, 0x10, entry.len);
+    put32(bytes, 0x14, entry.addr);
+    put32(bytes, 0x18, entry.entryOffset);
+    put32(bytes, 0x1C, entry.chksum);
+    put32(bytes, 0x20, entry.vers);
+    put32(bytes, 0x24, entry.loadAddr);
+    return bytes;
+}
+
+std::uint32_t byte_sum(std::string_view bytes) {
+    std::uint32_t sum = 0;
+    for (const char byte : bytes) {
+        sum += static_cast<unsigned char>(byte);
+    }
+    return sum;
+}
+
+std::string pattern(std::size_t length, unsigned seed) {
+    std::string bytes(length, '\0');
+    std::uint32_t state = 0x9E3779B9u * (seed + 1);
+    for (char& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+std::string header(std::uint16_t version) {
+    const std::string banner =
+        std::string("{{~~  /-----\\   ") + "{{~~ /       \\  " + "{{~~|         | " +
+        "{{~~| S T O P | " + "{{~~|         | " + "{{~~ \\       /  " + "{{~~  \\-----/   " +
+        "Copyright(C) 2001 Apple Computer, Inc." + std::string(105, '-') + std::string(1, '\0');
+    EXPECT_EQ(banner.size(), 256u);
+    std::string bytes = banner + "]ih[";
+    put32(bytes, 0x104, 0x00004000);
+    put32(bytes, 0x108, 0x010C | (std::uint32_t{version} << 16));
+    return bytes;
+}
+
+std::string extracted_image(const entry_fields& entry, std::string_view data) {
+    std::string bytes = encode(entry);
+    bytes.resize(0x200, '\0');
+    bytes.append(data);
+    return bytes;
+}
+
+std::string printed(const entry_fields& entry, const std::string& prefix) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%stype: '%s' id: 0x%4x len: 0x%4x addr: 0x%4x vers: 0x%8x\r\n"
+                  "devOffset: 0x%08X entryOffset: 0x%08X loadAddr: 0x%08X chksum: 0x%08X\n",
+                  prefix.c_str(), entry.type.c_str(), entry.id, entry.len, entry.addr, entry.vers,
+                  entry.devOffset, entry.entryOffset, entry.loadAddr, entry.chksum);
+    return line;
+}
+
+void ToolTest::SetUp() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/bootmerge-test-XXXXXX";
+    ASSERT_NE(mkdtemp(base.data()), nullptr);
+    base_ = base;
+    work_ = base_ / "work";
+    std::filesystem::create_directory(work_);
+}
+
+void ToolTest::TearDown() {
+    std::error_code ignored;
+    std::filesystem::remove_all(base_, ignored);
+}
+
+void ToolTest::write_file(const std::string& name, std::string_view bytes) const {
+    std::ofstream file(path(name), std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(file.good()) << name;
+}
+
+std::string ToolTest::read_file(const std::string& name) const {
+    std::ifstream file(path(name), std::ios::binary);
+    EXPECT_TRUE(file.is_open()) << name;
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+tool_result ToolTest::run(const std::vector<std::string>& arguments) const {
+    const std::filesystem::path out_path = base_ / "stdout";
+    const std::filesystem::path err_path = base_ / "stderr";
+    std::vector<char*> argv;
+    std::string name = "bootmerge";
+    argv.push_back(name.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(work_.c_str()) != 0) {
+            _exit(127);
+        }
+        execv(BOOTMERGE_PATH, argv.data());
+        _exit(127);
+    }
+    tool_result result;
+    int wait_status = 0;
+    if (child < 0 || waitpid(child, &wait_status, 0) != child) {
+        ADD_FAILURE() << "could not run " << BOOTMERGE_PATH;
+        return result;
+    }
+    EXPECT_TRUE(WIFEXITED(wait_status)) << "the tool did not exit normally";
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    std::ifstream out(out_path, std::ios::binary);
+    std::ifstream err(err_path, std::ios::binary);
+    result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+    result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return result;
+}
+
+void ToolTest::expect_same_bytes(const std::string& actual, const std::string& expected) {
+    EXPECT_EQ(actual.size(), expected.size());
+    const std::size_t common = std::min(actual.size(), expected.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (actual[i] != expected[i]) {
+            ADD_FAILURE() << "first difference at byte 0x" << std::hex << i << ": 0x"
+                          << +static_cast<unsigned char>(actual[i]) << " instead of 0x"
+                          << +static_cast<unsigned char>(expected[i]);
+            return;
+        }
+    }
+}
+
+} // namespace tool_test

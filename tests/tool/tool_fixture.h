@@ -1,0 +1,72 @@
+// Shared ground of the bootmerge tests: a private working directory per test, the built tool run
+// inside it, and the firmware format written out independently of the tool so that its files can
+// be checked byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tool_test {
+
+// What one run of the tool left behind.
+struct tool_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The 40-byte image record, with the values that the tool puts into entries it makes.
+struct entry_fields {
+    std::string type = "!ATA";
+    std::uint32_t id = 0x6F736F73;
+    std::string reserved = std::string(4, '\0');
+    std::uint32_t devOffset = 0;
+    std::uint32_t len = 0;
+    std::uint32_t addr = 0;
+    std::uint32_t entryOffset = 0;
+    std::uint32_t chksum = 0;
+    std::uint32_t vers = 0;
+    std::uint32_t loadAddr = 0xFFFFFFFF;
+};
+
+extern const std::string usage_text;
+extern const std::string build_message_v2;
+extern const std::string build_message_v3;
+
+std::string encode(const entry_fields& entry);
+void put32(std::string& bytes, std::size_t at, std::uint32_t value);
+void put(std::string& bytes, std::size_t at, std::string_view part);
+std::uint32_t byte_sum(std::string_view bytes);
+// Deterministic, varied bytes (no long runs of one value), different for each seed.
+std::string pattern(std::size_t length, unsigned seed);
+// The firmware header: banner, magic, 0x4000, 0x010C and the format version.
+std::string header(std::uint16_t version);
+// An extracted image file: the entry, zeros up to 0x200, then the data.
+std::string extracted_image(const entry_fields& entry, std::string_view data);
+// The two lines that the tool prints for an entry under a prefix.
+std::string printed(const entry_fields& entry, const std::string& prefix);
+
+class ToolTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path path(const std::string& name) const { return work_ / name; }
+    void write_file(const std::string& name, std::string_view bytes) const;
+    std::string read_file(const std::string& name) const;
+    // Runs the built tool with the working directory as its current directory.
+    tool_result run(const std::vector<std::string>& arguments) const;
+    // Fails the test at the first byte where the two differ.
+    static void expect_same_bytes(const std::string& actual, const std::string& expected);
+
+  private:
+    std::filesystem::path base_;
+    std::filesystem::path work_;
+};
+
+} // namespace tool_test
