@@ -14,14 +14,6 @@ PartitionEntry ReadPartitionEntry(const Sector& sector, int entry) {
             GetLe32(sector, at + EntryFirstSector), GetLe32(sector, at + EntrySectorCount)};
 }
 
-void WritePartitionEntry(Sector& sector, int entry, const PartitionEntry& value) {
-    const std::size_t at = PartitionEntryOffset(entry);
-    sector[at + EntryStatus] = value.status;
-    sector[at + EntryType] = value.type;
-    PutLe32(sector, at + EntryFirstSector, value.firstSector);
-    PutLe32(sector, at + EntrySectorCount, value.sectorCount);
-}
-
 bool HasBootSignature(const Sector& sector) {
     return sector[SignatureOffset] == 0x55 && sector[SignatureOffset + 1] == 0xAA;
 }

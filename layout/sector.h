@@ -32,7 +32,6 @@ struct PartitionEntry {
 };
 
 PartitionEntry ReadPartitionEntry(const Sector& sector, int entry);
-void WritePartitionEntry(Sector& sector, int entry, const PartitionEntry& value);
 
 // Bytes 510 and 511 are 55 AA.
 bool HasBootSignature(const Sector& sector);
