@@ -1,0 +1,156 @@
+// The wizard window: its controls as designed, the language and texts at creation, and the
+// handlers of its buttons, timer and close request.
+#include "shell/Unit1.h"
+
+#include "shell/artwork.h"
+#include "shell/fonts.h"
+#include "shell/process_state.h"
+#include "shell/texts.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+void Place(ui::TControl& control, int left, int top, int width, int height) {
+    control.Left = left;
+    control.Top = top;
+    control.Width = width;
+    control.Height = height;
+}
+
+std::vector<unsigned char> Bytes(std::span<const unsigned char> data) {
+    return {data.begin(), data.end()};
+}
+
+} // namespace
+
+// Controls are created in the order in which they are painted, which is not the order of their
+// declaration: Image1 lies above Image2 and hides it while it is visible.
+TForm1::TForm1(ui::TApplication& owner, WindowServices services)
+    : TForm(owner, "Form1"), services_(std::move(services)) {
+    Caption = EnglishTexts.Caption;
+    Left = 192;
+    Top = 114;
+    ClientWidth = 518;
+    ClientHeight = 308;
+    BorderStyle = ui::TBorderStyle::Single;
+    BorderIcons = {.SystemMenu = true, .Minimize = false, .Maximize = false};
+    Color = ui::SystemColor::ButtonFace;
+    Font = WindowFont();
+    Icon = Bytes(PlayerIcon());
+
+    Image2 = Create<ui::TImage>("Image2");
+    Place(*Image2, 16, 16, 145, 281);
+    Image2->Picture = Bytes(JapanesePicture());
+
+    Label1 = Create<ui::TLabel>("Label1");
+    Place(*Label1, 168, 24, 210, 16);
+    Label1->Caption = EnglishTexts.StartPrompt;
+    Label1->ParentFont = false;
+    Label1->Font = StatusFont();
+
+    Image1 = Create<ui::TImage>("Image1");
+    Place(*Image1, 16, 16, 145, 281);
+    Image1->Picture = Bytes(EnglishPicture());
+
+    Button1 = Create<ui::TButton>("Button1");
+    Place(*Button1, 264, 272, 89, 25);
+    Button1->Caption = EnglishTexts.NextButton;
+    Button1->TabOrder = 0;
+    Button1->OnClick = [this](ui::TObject* sender) { Button1Click(sender); };
+
+    Button2 = Create<ui::TButton>("Button2");
+    Place(*Button2, 400, 272, 89, 25);
+    Button2->Caption = EnglishTexts.CancelButton;
+    Button2->TabOrder = 1;
+    Button2->OnClick = [this](ui::TObject* sender) { Button2Click(sender); };
+
+    Timer1 = Create<ui::TTimer>("Timer1");
+    Timer1->Interval = 500;
+    Timer1->Enabled = false;
+    Timer1->OnTimer = [this](ui::TObject* sender) { Timer1Timer(sender); };
+
+    OnCreate = [this](ui::TObject* sender) { FormCreate(sender); };
+    OnCloseQuery = [this](ui::TObject* sender, bool& canClose) {
+        FormCloseQuery(sender, canClose);
+    };
+}
+
+void TForm1::FormCreate(ui::TObject*) {
+    if (services_.SystemLanguageIsJapanese()) {
+        JapaneseUi = 1;
+    }
+    const WindowTexts& texts = TextsFor(JapaneseUi == 1);
+
+    const PlayerSearchResult search = services_.FindPlayer();
+    if (search.Drive == -1) {
+        if (JapaneseUi == 1) {
+            Caption = texts.Caption;
+            Button1->Caption = texts.NextButton;
+            Button2->Caption = texts.CancelButton;
+            Image1->Visible = false;
+        }
+        Label1->Caption = NotFoundText(texts, search.DrivesRefused);
+        Button1->Enabled = false;
+        return;
+    }
+
+    if (JapaneseUi == 1) {
+        Caption = texts.Caption;
+        Button1->Caption = texts.NextButton;
+        Label1->Caption = texts.StartPrompt;
+        Button2->Caption = texts.CancelButton;
+        Image1->Visible = false;
+    }
+    FailureText = FailureMessage;
+    services_.NameWorkFiles();
+}
+
+void TForm1::Button1Click(ui::TObject*) {
+    if (InstallDone == 1) {
+        Close();
+        return;
+    }
+    sequenceRunning_ = true;
+    try {
+        services_.InstallSequence(*this);
+    } catch (...) {
+        sequenceRunning_ = false;
+        throw;
+    }
+    sequenceRunning_ = false;
+    if (stopRequested_) {
+        Close();
+    }
+}
+
+// While the sequence runs its steps still read the work files: they go, and the window closes,
+// only once the sequence has stopped.
+void TForm1::Button2Click(ui::TObject*) {
+    if (sequenceRunning_) {
+        stopRequested_ = true;
+        return;
+    }
+    services_.RemoveWorkFiles();
+    Close();
+}
+
+void TForm1::Timer1Timer(ui::TObject*) {
+    Label1->Visible = !Label1->Visible;
+}
+
+// Closing from the title bar is a Cancel: it takes the work files along, or, while the sequence
+// runs, asks it to stop as long as Cancel could. After a completed install the work files are
+// gone already and nothing is touched.
+void TForm1::FormCloseQuery(ui::TObject*, bool& CanClose) {
+    if (sequenceRunning_) {
+        if (Button2->Enabled) {
+            stopRequested_ = true;
+        }
+        CanClose = false;
+        return;
+    }
+    if (InstallDone == 0) {
+        services_.RemoveWorkFiles();
+    }
+}

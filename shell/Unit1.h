@@ -1,0 +1,35 @@
+// The wizard window: a picture, one line of status text and two push buttons.
+#pragma once
+
+#include "shell/window_services.h"
+#include "ui/application.h"
+
+class TForm1 : public ui::TForm {
+  public:
+    ui::TButton* Button1;
+    ui::TLabel* Label1;
+    ui::TButton* Button2;
+    ui::TImage* Image1;
+    ui::TImage* Image2;
+    ui::TTimer* Timer1;
+
+    void FormCreate(ui::TObject* Sender);
+    void Button1Click(ui::TObject* Sender);
+    void Button2Click(ui::TObject* Sender);
+    void Timer1Timer(ui::TObject* Sender);
+    void FormCloseQuery(ui::TObject* Sender, bool& CanClose);
+
+    TForm1(ui::TApplication& owner, WindowServices services);
+
+    // Cancel or a close request came while the install sequence runs. The sequence looks at it at
+    // each step boundary before its first write to the player and then returns; from its first
+    // write on it disables Button2, and close requests are refused until it ends.
+    bool StopRequested() const { return stopRequested_; }
+
+  private:
+    WindowServices services_;
+    bool sequenceRunning_ = false;
+    bool stopRequested_ = false;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,6 @@
+// The installer's process-wide state, with its start values.
+#include "shell/process_state.h"
+
+int JapaneseUi = 0;
+int InstallDone = 0;
+std::string FailureText;

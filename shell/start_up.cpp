@@ -1,0 +1,16 @@
+// The start of the installer's process.
+#include "shell/start_up.h"
+
+#include "shell/Unit1.h"
+
+int StartInstaller(ui::Backend& backend, const WindowServices& services) {
+    ui::TApplication application(backend);
+    try {
+        application.Initialize();
+        application.CreateForm(Form1, services);
+        application.Run();
+    } catch (...) {
+        application.HandleException();
+    }
+    return 0;
+}

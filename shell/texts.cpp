@@ -1,0 +1,55 @@
+// The text table of the window. The Japanese texts are written byte by byte so that the source
+// file's own encoding cannot change them; each is given in a comment as it reads.
+#include "shell/texts.h"
+
+const WindowTexts EnglishTexts = {
+    .Caption = "Sorvex Installer for Mini",
+    .StartPrompt = "Click \"Next\" to start intallation",
+    .NotFound = "iPod is not found",
+    .RunAsAdministrator = "Run the installer as administrator",
+    .Installing = "Now Installing",
+    .Done = "The installation completed successfully",
+    .NextButton = "&Next >",
+    .FinishButton = "&Finish",
+    .CancelButton = "&Cancel",
+};
+
+const WindowTexts JapaneseTexts = {
+    // ミニ用ソルベックスインストーラー
+    .Caption = "\x83\x7e\x83\x6a\x97\x70\x83\x5c\x83\x8b\x83\x78\x83\x62\x83\x4e\x83\x58\x83\x43"
+               "\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x89\x81\x5b",
+    // インストールを開始するには「次へ」をクリック
+    .StartPrompt =
+        "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x8b\x82\xf0\x8a\x4a\x8e\x6e\x82\xb7"
+        "\x82\xe9\x82\xc9\x82\xcd\x81\x75\x8e\x9f\x82\xd6\x81\x76\x82\xf0\x83\x4e\x83\x8a"
+        "\x83\x62\x83\x4e",
+    // アイポッドが見つかりません
+    .NotFound = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8"
+                "\x82\xdc\x82\xb9\x82\xf1",
+    // 管理者として実行してください
+    .RunAsAdministrator = "\x8a\xc7\x97\x9d\x8e\xd2\x82\xc6\x82\xb5\x82\xc4\x8e\xc0\x8d\x73\x82\xb5"
+                          "\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2",
+    // インストール中
+    .Installing = "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x8b\x92\x86",
+    // インストール完了
+    .Done = "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x8b\x8a\xae\x97\xb9",
+    // 次へ > (&N)
+    .NextButton = "\x8e\x9f\x82\xd6 > (&N)",
+    // 終了(&F)
+    .FinishButton = "\x8f\x49\x97\xb9(&F)",
+    // 取り消し(&C)
+    .CancelButton = "\x8e\xe6\x82\xe8\x8f\xc1\x82\xb5(&C)",
+};
+
+const WindowTexts& TextsFor(bool japanese) {
+    return japanese ? JapaneseTexts : EnglishTexts;
+}
+
+std::string NotFoundText(const WindowTexts& texts, bool drivesRefused) {
+    std::string text = texts.NotFound;
+    if (drivesRefused) {
+        text += '\n';
+        text += texts.RunAsAdministrator;
+    }
+    return text;
+}

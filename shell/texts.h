@@ -1,0 +1,29 @@
+// Every text that the window shows, in English and in Japanese. The Japanese texts are Shift-JIS
+// bytes (code page 932), as the window layer expects its texts.
+#pragma once
+
+#include <string>
+
+struct WindowTexts {
+    const char* Caption;
+    const char* StartPrompt;
+    const char* NotFound;
+    // Added on a line of its own to NotFound when drives could not be opened for lack of rights.
+    const char* RunAsAdministrator;
+    const char* Installing;
+    const char* Done;
+    const char* NextButton;
+    const char* FinishButton;
+    const char* CancelButton;
+};
+
+extern const WindowTexts EnglishTexts;
+extern const WindowTexts JapaneseTexts;
+
+const WindowTexts& TextsFor(bool japanese);
+
+// The text of Label1 when no player was found.
+std::string NotFoundText(const WindowTexts& texts, bool drivesRefused);
+
+// The failure message has no Japanese form: it is English in both modes.
+inline constexpr char FailureMessage[] = "Failed In Installation";

@@ -1,0 +1,38 @@
+// Stands in for the rest of the installer behind the window: the language, detection and the work
+// files, counting what the window asks of it.
+#pragma once
+
+#include "shell/Unit1.h"
+#include "shell/process_state.h"
+
+#include <vector>
+
+struct FakeInstaller {
+    bool japanese = false;
+    PlayerSearchResult search{.Drive = 1, .DrivesRefused = false};
+    int searches = 0;
+    int named = 0;
+    int removed = 0;
+    std::vector<TForm1*> sequenceRuns;
+
+    WindowServices Services() {
+        return {
+            .SystemLanguageIsJapanese = [this] { return japanese; },
+            .FindPlayer =
+                [this] {
+                    ++searches;
+                    return search;
+                },
+            .NameWorkFiles = [this] { ++named; },
+            .RemoveWorkFiles = [this] { ++removed; },
+            .InstallSequence = [this](TForm1& form) { sequenceRuns.push_back(&form); },
+        };
+    }
+};
+
+// The window's process-wide state starts afresh for every test.
+inline void ResetProcessState() {
+    JapaneseUi = 0;
+    InstallDone = 0;
+    FailureText.clear();
+}

@@ -1,0 +1,61 @@
+// The system's default language from its locale files.
+#include "shell/system_language.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+TEST(LangSetting, ReadsTheLastAssignmentAsTheShellWould) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"LANG=ja_JP.UTF-8\n", "ja_JP.UTF-8"},
+        {"# LANG=ja_JP.UTF-8\nLANG=en_US.UTF-8\n", "en_US.UTF-8"},
+        {"LANG=\"ja_JP.eucJP\"\n", "ja_JP.eucJP"},
+        {"  export LANG='ja'  \r\n", "ja"},
+        {"LANGUAGE=ja_JP\nLC_ALL=ja_JP.UTF-8\n", ""},
+        {"LANG=en_GB.UTF-8\nLANG=ja_JP.UTF-8", "ja_JP.UTF-8"},
+        {"", ""},
+    };
+    for (const auto& [text, lang] : cases) {
+        EXPECT_EQ(LangSetting(text), lang) << text;
+    }
+}
+
+class LocaleFiles : public testing::Test {
+  protected:
+    LocaleFiles() {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("sorvex-locale-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(dir_);
+    }
+    ~LocaleFiles() override { std::filesystem::remove_all(dir_); }
+    std::string File(const std::string& name, const std::string& text) {
+        const auto path = dir_ / name;
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    std::string Missing() const { return (dir_ / "missing").string(); }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(LocaleFiles, FirstFileThatSetsLangDecides) {
+    const std::string japanese = File("ja", "LANG=ja_JP.UTF-8\n");
+    const std::string english = File("en", "LANG=en_US.UTF-8\n");
+    const std::string silent = File("none", "# nothing set\nLC_MESSAGES=ja_JP.UTF-8\n");
+    EXPECT_TRUE(SystemDefaultLanguageIsJapanese({japanese, english}));
+    EXPECT_FALSE(SystemDefaultLanguageIsJapanese({english, japanese}));
+    EXPECT_TRUE(SystemDefaultLanguageIsJapanese({Missing(), silent, japanese}));
+    EXPECT_FALSE(SystemDefaultLanguageIsJapanese({Missing(), silent}));
+    EXPECT_FALSE(SystemDefaultLanguageIsJapanese({}));
+    EXPECT_FALSE(SystemDefaultLanguageIsJapanese({File("jav", "LANG=jv_ID\n")}));
+}
+
+TEST(SystemLocaleFiles, AreDebiansThenSystemdsSetting) {
+    EXPECT_EQ(SystemLocaleFiles(),
+              (std::vector<std::string>{"/etc/default/locale", "/etc/locale.conf"}));
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// The window's texts: English letter for letter, Japanese as Shift-JIS bytes that read exactly as
+// they should once converted for display.
+#include "shell/fonts.h"
+#include "shell/texts.h"
+#include "ui/qt/shift_jis.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Expected {
+    const char* WindowTexts::*field;
+    const char* english;
+    const char* japanese;
+};
+
+const Expected Table[] = {
+    {&WindowTexts::Caption, "Sorvex Installer for Mini", "ミニ用ソルベックスインストーラー"},
+    {&WindowTexts::StartPrompt, "Click \"Next\" to start intallation",
+     "インストールを開始するには「次へ」をクリック"},
+    {&WindowTexts::NotFound, "iPod is not found", "アイポッドが見つかりません"},
+    {&WindowTexts::RunAsAdministrator, "Run the installer as administrator",
+     "管理者として実行してください"},
+    {&WindowTexts::Installing, "Now Installing", "インストール中"},
+    {&WindowTexts::Done, "The installation completed successfully", "インストール完了"},
+    {&WindowTexts::NextButton, "&Next >", "次へ > (&N)"},
+    {&WindowTexts::FinishButton, "&Finish", "終了(&F)"},
+    {&WindowTexts::CancelButton, "&Cancel", "取り消し(&C)"},
+};
+
+TEST(Texts, EnglishAreAsciiLetterForLetterAndJapaneseDecodeExactly) {
+    for (const auto& [field, english, japanese] : Table) {
+        EXPECT_STREQ(EnglishTexts.*field, english);
+        const std::string stored = JapaneseTexts.*field;
+        EXPECT_EQ(ShiftJisToUtf8(stored), japanese);
+        EXPECT_NE(stored, japanese) << "stored as Shift-JIS, not as UTF-8: " << japanese;
+    }
+    EXPECT_STREQ(FailureMessage, "Failed In Installation");
+    EXPECT_EQ(&TextsFor(true), &JapaneseTexts);
+    EXPECT_EQ(&TextsFor(false), &EnglishTexts);
+}
+
+TEST(Texts, NotFoundAddsTheRightsLineOnlyWhenDrivesWereRefused) {
+    EXPECT_EQ(NotFoundText(EnglishTexts, false), "iPod is not found");
+    EXPECT_EQ(NotFoundText(EnglishTexts, true),
+              "iPod is not found\nRun the installer as administrator");
+    EXPECT_EQ(ShiftJisToUtf8(NotFoundText(JapaneseTexts, true)),
+              "アイポッドが見つかりません\n管理者として実行してください");
+}
+
+TEST(Fonts, AreTheFullWidthGothicInShiftJisAtTwelveAndSixteenPixels) {
+    for (const ui::TFont& font : {WindowFont(), StatusFont()}) {
+        EXPECT_EQ(ShiftJisToUtf8(font.Name), "ＭＳ Ｐゴシック");
+        EXPECT_EQ(font.Charset, ui::FontCharset::ShiftJis);
+        EXPECT_EQ(font.Color, ui::SystemColor::WindowText);
+    }
+    EXPECT_EQ(WindowFont().Height, -12);
+    EXPECT_EQ(StatusFont().Height, -16);
+}
+
+TEST(ShiftJis, PassesAsciiAndMarksEachBadByte) {
+    EXPECT_EQ(ShiftJisToUtf8("Plain ASCII \\ ~"), "Plain ASCII \\ ~");
+    EXPECT_EQ(ShiftJisToUtf8("a\x83"), "a\xef\xbf\xbd");
+    EXPECT_EQ(ShiftJisToUtf8("\xff\x82\xa0"), "\xef\xbf\xbd"
+                                              "あ");
+    EXPECT_EQ(ShiftJisToUtf8(""), "");
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// The wizard window on Qt Widgets with the offscreen platform: every control where it was
+// designed, the texts as shown (decoded from Shift-JIS in Japanese mode), and a screenshot of the
+// window in each language written to the build tree.
+#include "fake_installer.h"
+#include "shell/texts.h"
+#include "ui/qt/qt_backend.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Language {
+    const char* name;
+    bool japanese;
+    const char* caption;
+    const char* prompt;
+    const char* next;
+    const char* cancel;
+};
+
+void PrintTo(const Language& language, std::ostream* out) {
+    *out << language.name;
+}
+
+const Language English = {
+    "english", false,    "Sorvex Installer for Mini", "Click \"Next\" to start intallation",
+    "&Next >", "&Cancel"};
+const Language Japanese = {"japanese",
+                           true,
+                           "ミニ用ソルベックスインストーラー",
+                           "インストールを開始するには「次へ」をクリック",
+                           "次へ > (&N)",
+                           "取り消し(&C)"};
+
+class QtWindow : public testing::TestWithParam<Language> {
+  protected:
+    QtWindow() {
+        ResetProcessState();
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        installer.japanese = GetParam().japanese;
+        application.Initialize();
+        application.CreateForm(Form1, installer.Services());
+        backend.ShowForm(*Form1);
+        application.ProcessMessages();
+        window = backend.WindowOf(*Form1);
+    }
+    template <class Widget> Widget* Native(const ui::TControl& control) {
+        return static_cast<Widget*>(backend.WidgetOf(*Form1, control));
+    }
+
+    FakeInstaller installer;
+    int argc = 1;
+    char name[32] = "sorvex-installer";
+    char* argv[2] = {name, nullptr};
+    ui::QtBackend backend{argc, argv};
+    ui::TApplication application{backend};
+    QWidget* window = nullptr;
+};
+
+TEST_P(QtWindow, ControlsStandWhereDesigned) {
+    EXPECT_EQ(window->pos(), QPoint(192, 114));
+    EXPECT_EQ(window->size(), QSize(518, 308));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(window->windowIcon().availableSizes().value(0), QSize(32, 32));
+
+    auto* image1 = Native<QLabel>(*Form1->Image1);
+    auto* image2 = Native<QLabel>(*Form1->Image2);
+    auto* label = Native<QLabel>(*Form1->Label1);
+    auto* next = Native<QPushButton>(*Form1->Button1);
+    auto* cancel = Native<QPushButton>(*Form1->Button2);
+    EXPECT_EQ(image1->geometry(), QRect(16, 16, 145, 281));
+    EXPECT_EQ(image2->geometry(), QRect(16, 16, 145, 281));
+    EXPECT_EQ(image1->pixmap().size(), QSize(116, 260));
+    EXPECT_EQ(image2->pixmap().size(), QSize(116, 260));
+    EXPECT_EQ(image1->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    EXPECT_EQ(label->pos(), QPoint(168, 24));
+    EXPECT_EQ(label->width(), label->sizeHint().width());
+    EXPECT_LE(label->geometry().right(), 518) << "the prompt fits in the window";
+    EXPECT_EQ(next->geometry(), QRect(264, 272, 89, 25));
+    EXPECT_EQ(cancel->geometry(), QRect(400, 272, 89, 25));
+    EXPECT_EQ(next->nextInFocusChain(), cancel) << "tab order: Next, then Cancel";
+
+    EXPECT_EQ(next->font().family(), "ＭＳ Ｐゴシック");
+    EXPECT_EQ(next->font().pixelSize(), 12);
+    EXPECT_EQ(label->font().family(), "ＭＳ Ｐゴシック");
+    EXPECT_EQ(label->font().pixelSize(), 16);
+    EXPECT_EQ(next->shortcut(), QKeySequence(Qt::ALT | Qt::Key_N));
+    EXPECT_EQ(cancel->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+}
+
+TEST_P(QtWindow, ShowsTheTextsOfItsLanguageAndItsPicture) {
+    const Language& language = GetParam();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8(language.caption));
+    EXPECT_EQ(Native<QLabel>(*Form1->Label1)->text(), QString::fromUtf8(language.prompt));
+    EXPECT_EQ(Native<QPushButton>(*Form1->Button1)->text(), QString::fromUtf8(language.next));
+    EXPECT_EQ(Native<QPushButton>(*Form1->Button2)->text(), QString::fromUtf8(language.cancel));
+    EXPECT_EQ(Native<QLabel>(*Form1->Image1)->isVisible(), !language.japanese);
+    EXPECT_TRUE(Native<QLabel>(*Form1->Image2)->isVisible());
+}
+
+TEST_P(QtWindow, ScreenshotInTheBuildTree) {
+    const QString path =
+        QString(SCREENSHOT_DIR "/window-%1.png").arg(QString::fromUtf8(GetParam().name));
+    ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
+}
+
+TEST_P(QtWindow, NotFoundWithTheRightsLineFitsInTheWindow) {
+    Form1->Label1->Caption = NotFoundText(TextsFor(GetParam().japanese), true);
+    application.ProcessMessages();
+    auto* label = Native<QLabel>(*Form1->Label1);
+    EXPECT_EQ(label->text().count('\n'), 1);
+    EXPECT_LE(label->geometry().right(), 518);
+    EXPECT_LT(label->geometry().bottom(), 272) << "clear of the buttons";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, QtWindow, testing::Values(English, Japanese),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+} // namespace

@@ -1,0 +1,324 @@
+// The wizard window on the scripted backend: its controls as designed, its state after creation in
+// both languages with and without a player, and what its buttons, timer and close request do.
+#include "fake_installer.h"
+#include "shell/artwork.h"
+#include "shell/fonts.h"
+#include "shell/start_up.h"
+#include "shell/texts.h"
+#include "ui/scripted/scripted_backend.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Window : public testing::Test {
+  protected:
+    Window() { ResetProcessState(); }
+    TForm1& Create() {
+        application.Initialize();
+        application.CreateForm(Form1, installer.Services());
+        return *Form1;
+    }
+
+    FakeInstaller installer;
+    ui::ScriptedBackend backend;
+    ui::TApplication application{backend};
+};
+
+struct Geometry {
+    int left, top, width, height;
+};
+
+Geometry Of(const ui::TControl& c) {
+    return {c.Left, c.Top, c.Width, c.Height};
+}
+bool operator==(const Geometry& a, const Geometry& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
+TEST_F(Window, IsBuiltAsDesigned) {
+    TForm1& form = Create();
+    EXPECT_EQ(form.Left, 192);
+    EXPECT_EQ(form.Top, 114);
+    EXPECT_EQ(form.ClientWidth, 518);
+    EXPECT_EQ(form.ClientHeight, 308);
+    EXPECT_EQ(form.BorderStyle, ui::TBorderStyle::Single);
+    EXPECT_TRUE(form.BorderIcons.SystemMenu);
+    EXPECT_FALSE(form.BorderIcons.Minimize);
+    EXPECT_FALSE(form.BorderIcons.Maximize);
+    EXPECT_EQ(form.Color, ui::SystemColor::ButtonFace);
+    EXPECT_EQ(form.Font.Name, WindowFont().Name);
+    EXPECT_EQ(form.Font.Height, -12);
+
+    // Painting order: Image1 above Image2, buttons last.
+    std::vector<std::string> order;
+    for (const auto& component : form.Components()) {
+        order.push_back(component->Name);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Image2", "Label1", "Image1", "Button1", "Button2",
+                                               "Timer1"}));
+
+    EXPECT_TRUE(Of(*form.Image2) == (Geometry{16, 16, 145, 281}));
+    EXPECT_TRUE(Of(*form.Label1) == (Geometry{168, 24, 210, 16}));
+    EXPECT_TRUE(Of(*form.Image1) == (Geometry{16, 16, 145, 281}));
+    EXPECT_TRUE(Of(*form.Button1) == (Geometry{264, 272, 89, 25}));
+    EXPECT_TRUE(Of(*form.Button2) == (Geometry{400, 272, 89, 25}));
+    EXPECT_EQ(form.Button1->TabOrder, 0);
+    EXPECT_EQ(form.Button2->TabOrder, 1);
+    EXPECT_TRUE(form.Button1->ParentFont);
+    EXPECT_TRUE(form.Button2->ParentFont);
+    EXPECT_FALSE(form.Label1->ParentFont);
+    EXPECT_EQ(form.Label1->Font.Height, -16);
+    EXPECT_TRUE(form.Label1->AutoSize);
+
+    EXPECT_EQ(form.Timer1->Interval, 500);
+    EXPECT_FALSE(form.Timer1->Enabled);
+    const auto english = EnglishPicture();
+    const auto japanese = JapanesePicture();
+    EXPECT_TRUE(std::equal(english.begin(), english.end(), form.Image1->Picture.begin(),
+                           form.Image1->Picture.end()));
+    EXPECT_TRUE(std::equal(japanese.begin(), japanese.end(), form.Image2->Picture.begin(),
+                           form.Image2->Picture.end()));
+    EXPECT_EQ(form.Icon.size(), PlayerIcon().size());
+}
+
+struct CreationCase {
+    const char* name;
+    bool japanese;
+    bool playerFound;
+    bool refused;
+    // Expected:
+    const char* caption;
+    std::string label;
+    const char* next;
+    const char* cancel;
+};
+
+const CreationCase CreationCases[] = {
+    {"English, player", false, true, false, EnglishTexts.Caption, EnglishTexts.StartPrompt,
+     "&Next >", "&Cancel"},
+    {"English, none", false, false, false, "Sorvex Installer for Mini", "iPod is not found",
+     "&Next >", "&Cancel"},
+    {"English, none, refused", false, false, true, "Sorvex Installer for Mini",
+     "iPod is not found\nRun the installer as administrator", "&Next >", "&Cancel"},
+    {"Japanese, player", true, true, false, JapaneseTexts.Caption, JapaneseTexts.StartPrompt,
+     JapaneseTexts.NextButton, JapaneseTexts.CancelButton},
+    {"Japanese, none", true, false, false, JapaneseTexts.Caption, JapaneseTexts.NotFound,
+     JapaneseTexts.NextButton, JapaneseTexts.CancelButton},
+    {"Japanese, none, refused", true, false, true, JapaneseTexts.Caption,
+     NotFoundText(JapaneseTexts, true), JapaneseTexts.NextButton, JapaneseTexts.CancelButton},
+};
+
+TEST_F(Window, CreationSetsLanguageTextsAndWorkFilesForEachCase) {
+    for (const CreationCase& c : CreationCases) {
+        SCOPED_TRACE(c.name);
+        ResetProcessState();
+        FakeInstaller fake;
+        fake.japanese = c.japanese;
+        fake.search = {.Drive = c.playerFound ? 0 : -1, .DrivesRefused = c.refused};
+        ui::ScriptedBackend scripted;
+        ui::TApplication app{scripted};
+        app.Initialize();
+        TForm1* form = nullptr;
+        app.CreateForm(form, fake.Services());
+
+        EXPECT_EQ(JapaneseUi, c.japanese ? 1 : 0);
+        EXPECT_EQ(fake.searches, 1);
+        EXPECT_STREQ(form->Caption.c_str(), c.caption);
+        EXPECT_EQ(form->Label1->Caption, c.label);
+        EXPECT_TRUE(form->Label1->Visible);
+        EXPECT_STREQ(form->Button1->Caption.c_str(), c.next);
+        EXPECT_STREQ(form->Button2->Caption.c_str(), c.cancel);
+        EXPECT_EQ(form->Button1->Enabled, c.playerFound);
+        EXPECT_TRUE(form->Button2->Enabled);
+        EXPECT_FALSE(form->Timer1->Enabled);
+        EXPECT_EQ(form->Image1->Visible, !c.japanese) << "Japanese mode uncovers Image2";
+        EXPECT_TRUE(form->Image2->Visible);
+        // Only a found player gives a failure text and work files; the text stays English.
+        EXPECT_EQ(FailureText, c.playerFound ? "Failed In Installation" : "");
+        EXPECT_EQ(fake.named, c.playerFound ? 1 : 0);
+        EXPECT_EQ(fake.removed, 0);
+        EXPECT_TRUE(fake.sequenceRuns.empty());
+    }
+}
+
+TEST_F(Window, TimerMakesTheLabelBlinkWhileTheQueueIsServed) {
+    TForm1& form = Create();
+    form.Timer1->Enabled = true;
+    backend.AdvanceOnEveryProcessMessages(100ms);
+    std::vector<bool> shown;
+    for (int call = 0; call < 20; ++call) {
+        application.ProcessMessages();
+        shown.push_back(form.Label1->Visible);
+    }
+    // Half a second shown, half a second hidden.
+    EXPECT_EQ(shown,
+              (std::vector<bool>{true, true, true, true, false, false, false, false, false, true,
+                                 true, true, true, true, false, false, false, false, false, true}));
+}
+
+TEST_F(Window, NextRunsTheSequenceOnTheWindowAndFinishOnlyCloses) {
+    TForm1& form = Create();
+    backend.Click(*form.Button1);
+    application.ProcessMessages();
+    EXPECT_EQ(installer.sequenceRuns, std::vector<TForm1*>{&form});
+    EXPECT_FALSE(application.Terminated());
+
+    InstallDone = 1; // as the sequence leaves it after a completed install
+    backend.Click(*form.Button1);
+    application.Run();
+    EXPECT_EQ(installer.sequenceRuns.size(), 1u);
+    EXPECT_EQ(installer.removed, 0) << "Finish touches nothing";
+}
+
+TEST_F(Window, CancelRemovesTheWorkFilesAndCloses) {
+    for (bool found : {true, false}) {
+        ResetProcessState();
+        FakeInstaller fake;
+        fake.search.Drive = found ? 2 : -1;
+        ui::ScriptedBackend scripted;
+        ui::TApplication app{scripted};
+        app.Initialize();
+        app.CreateForm(Form1, fake.Services());
+        scripted.Click(*Form1->Button2);
+        app.Run();
+        EXPECT_GE(fake.removed, 1);
+        EXPECT_TRUE(fake.sequenceRuns.empty());
+    }
+}
+
+TEST_F(Window, ClosingFromTheTitleBarRemovesTheWorkFiles) {
+    Create();
+    backend.RequestClose(*Form1);
+    application.Run();
+    EXPECT_EQ(installer.removed, 1);
+}
+
+TEST(StartUp, RunsTheWindowUntilClosedAndEndsWithZero) {
+    ResetProcessState();
+    FakeInstaller fake;
+    ui::ScriptedBackend scripted;
+    bool shown = false;
+    fake.search.Drive = 0;
+    auto services = fake.Services();
+    services.NameWorkFiles = [&] {
+        scripted.Post([&] { shown = scripted.IsShowing(*Form1); });
+        scripted.Click(*Form1->Button2, 1000ms);
+    };
+    EXPECT_EQ(StartInstaller(scripted, services), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(scripted.Messages().empty());
+}
+
+TEST(StartUp, ShowsAnExceptionThatReachesItAndStillEndsWithZero) {
+    struct Case {
+        std::function<PlayerSearchResult()> findPlayer;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {[]() -> PlayerSearchResult { throw ui::Exception("Drive list unreadable"); },
+         "Drive list unreadable"},
+        {[]() -> PlayerSearchResult { throw std::bad_alloc(); }, ""},
+    };
+    for (const Case& c : cases) {
+        ResetProcessState();
+        FakeInstaller fake;
+        auto services = fake.Services();
+        services.FindPlayer = c.findPlayer;
+        ui::ScriptedBackend scripted{"/usr/bin/sorvex-installer"};
+        EXPECT_EQ(StartInstaller(scripted, services), 0);
+        ASSERT_EQ(scripted.Messages().size(), 1u);
+        EXPECT_EQ(scripted.Messages()[0].Text, c.shown);
+        EXPECT_EQ(scripted.Messages()[0].Title, "sorvex-installer");
+        EXPECT_EQ(scripted.Messages()[0].Kind, ui::MessageKind::Error);
+    }
+}
+
+// A sequence as the window runs it: steps that serve the queue, a look at StopRequested at each
+// step boundary before the first write, and Button2 disabled from the first write on.
+struct SteppingSequence {
+    FakeInstaller& installer;
+    int steps = 6;
+    int firstWrite = 3;
+    bool fails = false;
+    int stepsRun = 0;
+    int removedDuringRun = -1;
+
+    void operator()(TForm1& form) {
+        form.Button1->Enabled = false;
+        for (int step = 0; step < steps; ++step) {
+            if (step < firstWrite && form.StopRequested()) {
+                break;
+            }
+            if (step == firstWrite) {
+                form.Button2->Enabled = false;
+            }
+            for (int block = 0; block < 5; ++block) {
+                ui::Application->ProcessMessages();
+            }
+            ++stepsRun;
+        }
+        removedDuringRun = installer.removed;
+        if (fails) {
+            throw ui::Exception("broken");
+        }
+    }
+};
+
+class WindowDuringSequence : public testing::Test {
+  protected:
+    WindowDuringSequence() {
+        ResetProcessState();
+        auto services = installer.Services();
+        services.InstallSequence = [this](TForm1& form) { sequence(form); };
+        application.Initialize();
+        application.CreateForm(Form1, services);
+        backend.AdvanceOnEveryProcessMessages(100ms);
+        backend.Click(*Form1->Button1);
+    }
+
+    FakeInstaller installer;
+    SteppingSequence sequence{installer};
+    ui::ScriptedBackend backend;
+    ui::TApplication application{backend};
+};
+
+TEST_F(WindowDuringSequence, CancelBeforeTheFirstWriteStopsAtAStepBoundaryThenCleansAndCloses) {
+    backend.Click(*Form1->Button2, 700ms); // in the second step
+    application.Run();
+    EXPECT_EQ(sequence.stepsRun, 2);
+    EXPECT_EQ(sequence.removedDuringRun, 0) << "the running steps still need the work files";
+    EXPECT_GE(installer.removed, 1);
+    EXPECT_TRUE(application.Terminated());
+}
+
+TEST_F(WindowDuringSequence, TitleBarCloseBeforeTheFirstWriteDoesTheSame) {
+    backend.RequestClose(*Form1, 700ms);
+    application.Run();
+    EXPECT_EQ(sequence.stepsRun, 2);
+    EXPECT_EQ(sequence.removedDuringRun, 0);
+    EXPECT_GE(installer.removed, 1);
+}
+
+TEST_F(WindowDuringSequence, CloseRequestAfterTheFirstWriteIsRefusedUntilTheSequenceEnds) {
+    backend.RequestClose(*Form1, 2000ms); // after the first write
+    backend.Click(*Form1->Button2, 2100ms);
+    backend.Post([this] { application.Terminate(); }, 10000ms);
+    application.Run();
+    EXPECT_EQ(sequence.stepsRun, 6) << "a half-written player is never left";
+    EXPECT_EQ(installer.removed, 0);
+    EXPECT_FALSE(Form1->StopRequested());
+}
+
+TEST_F(WindowDuringSequence, ASequenceThatThrowsLeavesTheWindowClosable) {
+    sequence.fails = true;
+    backend.RequestClose(*Form1, 5000ms);
+    application.Run();
+    ASSERT_EQ(backend.Messages().size(), 1u);
+    EXPECT_EQ(backend.Messages()[0].Text, "broken");
+    EXPECT_EQ(installer.removed, 1);
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+// What a backend does for the layer: mirror forms into native windows, serve the message queue,
+// show message boxes and name the program's own file. Native events come back through
+// TApplication's Deliver functions.
+#pragma once
+
+#include "ui/controls.h"
+
+#include <string>
+
+namespace ui {
+
+class TApplication;
+class TForm;
+
+enum class MessageKind { Plain, Error };
+
+struct ShownMessage {
+    AnsiString Title;
+    AnsiString Text;
+    MessageKind Kind = MessageKind::Plain;
+};
+
+class Backend {
+  public:
+    Backend() = default;
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+    virtual ~Backend() = default;
+
+    // Prepares the native side for this application; events go to it from now on.
+    virtual void Initialize(TApplication& application) = 0;
+    // A form has been constructed (its OnCreate has not run yet) or is about to be destroyed.
+    virtual void AddForm(TForm& form) = 0;
+    virtual void RemoveForm(TForm& form) = 0;
+    virtual void ShowForm(TForm& form) = 0;
+    virtual void HideForm(TForm& form) = 0;
+    // Waits until something happens, then handles everything pending.
+    virtual void HandleMessage() = 0;
+    // Handles everything pending now, without waiting.
+    virtual void ProcessMessages() = 0;
+    // Modal, with a single OK button; returns once the user has closed it.
+    virtual void ShowMessageBox(const ShownMessage& box) = 0;
+    // The path of the program's own file.
+    virtual AnsiString ExeName() const = 0;
+};
+
+} // namespace ui

@@ -1,0 +1,246 @@
+// The native window of one form on Qt Widgets.
+#include "ui/qt/form_window.h"
+
+#include "ui/qt/shift_jis.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace ui {
+
+namespace {
+
+QString Shown(const AnsiString& text) {
+    return QString::fromStdString(ShiftJisToUtf8(text));
+}
+
+QColor ColorOf(SystemColor color) {
+    const QPalette system = QApplication::palette();
+    return color == SystemColor::ButtonFace ? system.color(QPalette::Button)
+                                            : system.color(QPalette::WindowText);
+}
+
+// Where the named face is not installed, the character set picks its stand-in, as the font
+// mapper of the system the names come from does. For Shift-JIS that is the Japanese family that
+// sets kana most tightly: a proportional face, as the gothic that our texts were laid out with.
+// The name asked for stays first, so it wins wherever it exists.
+QStringList FamiliesFor(const TFont& font) {
+    static std::map<std::pair<AnsiString, FontCharset>, QStringList> known;
+    auto [entry, added] = known.try_emplace({font.Name, font.Charset});
+    if (!added) {
+        return entry->second;
+    }
+    const QString name = Shown(font.Name);
+    QStringList& families = entry->second;
+    families.append(name);
+    if (font.Charset == FontCharset::ShiftJis && !QFontDatabase::hasFamily(name)) {
+        // アップインストール: small kana and the long vowel mark show proportional setting.
+        const QString sample = QString::fromUtf16(u"\u30a2\u30c3\u30d7\u30a4\u30f3\u30b9\u30c8"
+                                                  u"\u30fc\u30eb");
+        int tightest = 0;
+        QString standIn;
+        for (const QString& family : QFontDatabase::families(QFontDatabase::Japanese)) {
+            QFont candidate(family);
+            candidate.setPixelSize(16);
+            const int width = QFontMetrics(candidate).horizontalAdvance(sample);
+            if (standIn.isEmpty() || width < tightest) {
+                tightest = width;
+                standIn = family;
+            }
+        }
+        if (!standIn.isEmpty()) {
+            families.append(standIn);
+        }
+    }
+    return families;
+}
+
+// Qt sizes fonts by their em, which is the character height without internal leading: what a
+// negative height asks for. A positive height (the cell) is taken the same way, slightly large.
+QFont FontFor(const TFont& font) {
+    QFont native;
+    native.setFamilies(FamiliesFor(font));
+    native.setPixelSize(std::max(1, std::abs(font.Height)));
+    return native;
+}
+
+void SetTextColor(QWidget& widget, SystemColor color) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, ColorOf(color));
+    palette.setColor(QPalette::ButtonText, ColorOf(color));
+    widget.setPalette(palette);
+}
+
+QPixmap PixmapFrom(const std::vector<unsigned char>& file) {
+    QPixmap pixmap;
+    pixmap.loadFromData(file.data(), static_cast<uint>(file.size()));
+    return pixmap;
+}
+
+Qt::WindowFlags FlagsFor(const TForm& form) {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (form.BorderIcons.SystemMenu) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (form.BorderIcons.Minimize) {
+            flags |= Qt::WindowMinimizeButtonHint;
+        }
+        if (form.BorderIcons.Maximize) {
+            flags |= Qt::WindowMaximizeButtonHint;
+        }
+    }
+    return flags;
+}
+
+} // namespace
+
+// The border, the title-bar buttons and the icon are taken from the form as it was designed.
+// Graphic controls (labels, pictures) are stacked in creation order; buttons lie above them all.
+FormWindow::FormWindow(TForm& form, TApplication& application)
+    : QWidget(nullptr, FlagsFor(form)), form_(form), application_(application) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAutoFillBackground(true);
+    if (!form.Icon.empty()) {
+        setWindowIcon(QIcon(PixmapFrom(form.Icon)));
+    }
+    std::vector<QPushButton*> buttons;
+    for (const auto& component : form.Components()) {
+        if (auto* button = dynamic_cast<TButton*>(component.get())) {
+            auto* native = new QPushButton(this);
+            native->setAutoDefault(false);
+            native->setDefault(false);
+            connect(native, &QPushButton::clicked, this, [this, button] {
+                application_.DeliverClick(*button);
+                Sync();
+            });
+            buttons.push_back(native);
+            widgets_[button] = native;
+        } else if (auto* label = dynamic_cast<TLabel*>(component.get())) {
+            auto* native = new QLabel(this);
+            native->setTextFormat(Qt::PlainText);
+            native->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            widgets_[label] = native;
+        } else if (auto* image = dynamic_cast<TImage*>(component.get())) {
+            auto* native = new QLabel(this);
+            native->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            native->setScaledContents(false);
+            widgets_[image] = native;
+        } else if (auto* timer = dynamic_cast<TTimer*>(component.get())) {
+            auto* native = new QTimer(this);
+            connect(native, &QTimer::timeout, this, [this, timer] {
+                application_.DeliverTimer(*timer);
+                Sync();
+            });
+            timers_[timer] = native;
+        }
+    }
+    for (QPushButton* button : buttons) {
+        button->raise();
+    }
+    Sync();
+}
+
+void FormWindow::Sync() {
+    setWindowTitle(Shown(form_.Caption));
+    if (form_.BorderStyle == TBorderStyle::Single) {
+        setFixedSize(form_.ClientWidth, form_.ClientHeight);
+    } else {
+        resize(form_.ClientWidth, form_.ClientHeight);
+    }
+    if (!isVisible()) {
+        move(form_.Left, form_.Top);
+    }
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ColorOf(form_.Color));
+    setPalette(palette);
+    setFont(FontFor(form_.Font));
+    SetTextColor(*this, form_.Font.Color);
+
+    for (const auto& component : form_.Components()) {
+        if (auto* control = dynamic_cast<const TControl*>(component.get())) {
+            SyncControl(*control, *widgets_.at(control));
+        } else if (auto* timer = dynamic_cast<const TTimer*>(component.get())) {
+            SyncTimer(*timer, *timers_.at(timer));
+        }
+    }
+    SyncTabOrder();
+}
+
+void FormWindow::SyncControl(const TControl& control, QWidget& widget) {
+    const TFont& font = form_.FontOf(control);
+    widget.setFont(FontFor(font));
+    SetTextColor(widget, font.Color);
+    widget.setEnabled(control.Enabled);
+    widget.setGeometry(control.Left, control.Top, control.Width, control.Height);
+    if (auto* button = dynamic_cast<const TButton*>(&control)) {
+        static_cast<QPushButton&>(widget).setText(Shown(button->Caption));
+    } else if (auto* label = dynamic_cast<const TLabel*>(&control)) {
+        auto& native = static_cast<QLabel&>(widget);
+        native.setText(Shown(label->Caption));
+        if (label->AutoSize) {
+            native.resize(native.sizeHint());
+        }
+    } else if (auto* image = dynamic_cast<const TImage*>(&control)) {
+        auto& shown = shownPictures_[image];
+        if (shown != image->Picture) {
+            shown = image->Picture;
+            static_cast<QLabel&>(widget).setPixmap(PixmapFrom(shown));
+        }
+    }
+    widget.setVisible(control.Visible);
+}
+
+void FormWindow::SyncTimer(const TTimer& timer, QTimer& native) {
+    const bool running = timer.Enabled && timer.Interval > 0 && timer.OnTimer;
+    if (running && (!native.isActive() || native.interval() != timer.Interval)) {
+        native.start(timer.Interval);
+    } else if (!running && native.isActive()) {
+        native.stop();
+    }
+}
+
+void FormWindow::SyncTabOrder() {
+    std::vector<const TButton*> buttons;
+    for (const auto& component : form_.Components()) {
+        if (auto* button = dynamic_cast<const TButton*>(component.get())) {
+            buttons.push_back(button);
+        }
+    }
+    std::stable_sort(buttons.begin(), buttons.end(),
+                     [](const TButton* a, const TButton* b) { return a->TabOrder < b->TabOrder; });
+    for (std::size_t i = 1; i < buttons.size(); ++i) {
+        setTabOrder(widgets_.at(buttons[i - 1]), widgets_.at(buttons[i]));
+    }
+}
+
+void FormWindow::CloseNatively() {
+    closing_ = true;
+    close();
+}
+
+QWidget* FormWindow::WidgetOf(const TComponent& component) const {
+    const auto found = widgets_.find(&component);
+    return found == widgets_.end() ? nullptr : found->second;
+}
+
+// The title bar's close button asks the form, which may refuse; the window closes natively
+// only once the application has ended.
+void FormWindow::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    application_.DeliverCloseRequest(form_);
+    Sync();
+}
+
+} // namespace ui

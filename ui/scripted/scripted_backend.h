@@ -1,0 +1,80 @@
+// The backend for tests: no display. A test clicks buttons and asks the window to close; those
+// actions, and the ticks of enabled timers, are delivered by ProcessMessages once they are due on
+// a clock that the test moves. Message boxes are recorded and answered at once with OK.
+#pragma once
+
+#include "ui/backend.h"
+#include "ui/form.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace ui {
+
+class ScriptedBackend : public Backend {
+  public:
+    using Clock = std::chrono::milliseconds;
+
+    explicit ScriptedBackend(AnsiString exeName = "/usr/bin/sorvex-installer");
+
+    // User actions, delivered by the first ProcessMessages at or after Now() + delay. A click on
+    // a disabled or hidden button is lost, as a real one would be.
+    void Click(TButton& button, Clock delay = Clock{0});
+    void RequestClose(TForm& form, Clock delay = Clock{0});
+    // Anything else the test wants to do from inside the message queue.
+    void Post(std::function<void()> action, Clock delay = Clock{0});
+
+    // Moves the clock; nothing is delivered until the queue is served.
+    void Advance(Clock step) { now_ += step; }
+    // Lets every ProcessMessages call move the clock by step first, as work done between two
+    // calls takes time.
+    void AdvanceOnEveryProcessMessages(Clock step) { stepPerCall_ = step; }
+    Clock Now() const { return now_; }
+
+    const std::vector<ShownMessage>& Messages() const { return messages_; }
+    bool IsShowing(const TForm& form) const;
+
+    void Initialize(TApplication& application) override;
+    void AddForm(TForm& form) override;
+    void RemoveForm(TForm& form) override;
+    void ShowForm(TForm& form) override;
+    void HideForm(TForm& form) override;
+    // With nothing due, moves the clock to the next posted action or timer tick. A window with
+    // nothing left to happen would wait for ever: that is a fault of the test and throws.
+    void HandleMessage() override;
+    void ProcessMessages() override;
+    void ShowMessageBox(const ShownMessage& box) override;
+    AnsiString ExeName() const override { return exeName_; }
+
+  private:
+    struct Posted {
+        Clock due;
+        std::uint64_t order;
+        std::function<void()> action;
+    };
+    struct TimerState {
+        int interval;
+        Clock due;
+    };
+
+    void DeliverDue();
+    void FollowTimers();
+    bool DeliverOnePosted();
+    bool NextDue(Clock& due) const;
+
+    AnsiString exeName_;
+    TApplication* application_ = nullptr;
+    std::vector<TForm*> forms_;
+    std::vector<const TForm*> showing_;
+    std::vector<Posted> posted_;
+    std::uint64_t postedCount_ = 0;
+    std::map<TTimer*, TimerState> timers_;
+    std::vector<ShownMessage> messages_;
+    Clock now_{0};
+    Clock stepPerCall_{0};
+};
+
+} // namespace ui
