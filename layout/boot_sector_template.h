@@ -1,0 +1,11 @@
+// The 512-byte boot sector that carries the partition plan to the player; built from
+// layout/bootcode/boot_sector.S.
+#pragma once
+
+#include "layout/sector.h"
+
+namespace sorvex {
+
+extern const Sector BootSectorTemplate;
+
+} // namespace sorvex

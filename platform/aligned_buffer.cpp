@@ -1,0 +1,24 @@
+// Aligned block buffers through the language's aligned allocation, available on every target.
+#include "platform/aligned_buffer.h"
+
+#include <cstring>
+
+namespace sorvex::platform {
+
+namespace {
+std::size_t RoundedUp(std::size_t size) {
+    return (size + BufferAlignment - 1) / BufferAlignment * BufferAlignment;
+}
+} // namespace
+
+AlignedBuffer::AlignedBuffer(std::size_t size)
+    : size_(size), data_(static_cast<std::uint8_t*>(
+                       ::operator new (RoundedUp(size), std::align_val_t{BufferAlignment}))) {
+    std::memset(data_, 0, RoundedUp(size));
+}
+
+AlignedBuffer::~AlignedBuffer() {
+    ::operator delete (data_, std::align_val_t{BufferAlignment});
+}
+
+} // namespace sorvex::platform

@@ -1,0 +1,182 @@
+// Files and drives on POSIX. Exclusivity: O_EXCL keeps every other exclusive opener (and a
+// mounted file system) off a block device; for a disk image, which O_EXCL does not cover, an
+// advisory flock does the same among our own openers. Writes use O_DIRECT + O_DSYNC so every block
+// has reached the disk before the next one is read; file systems without O_DIRECT (tmpfs) get
+// O_DSYNC alone.
+#include "platform/file.h"
+#include "platform/write_fault.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvex::platform {
+
+struct Opener {
+    static File Adopt(int descriptor) { return File(descriptor); }
+};
+
+namespace {
+
+int Descriptor(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
+
+OpenError ErrorOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return OpenError::NotFound;
+    case EBUSY:
+    case EWOULDBLOCK:
+        return OpenError::Busy;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return OpenError::Denied;
+    default:
+        return OpenError::Other;
+    }
+}
+
+OpenResult Failed(int error) {
+    return {File(), ErrorOf(error)};
+}
+
+// Locks an image file against our other exclusive openers; block devices are covered by O_EXCL.
+OpenResult Exclusive(File file, int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+        return Failed(errno);
+    }
+    if (S_ISREG(status.st_mode) && flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        return Failed(errno);
+    }
+    return {std::move(file), OpenError::None};
+}
+
+bool DropDirect(int descriptor) {
+    const int flags = fcntl(descriptor, F_GETFL);
+    return flags >= 0 && (flags & O_DIRECT) != 0 &&
+           fcntl(descriptor, F_SETFL, flags & ~O_DIRECT) == 0;
+}
+
+int OpenUncached(const std::string& path, int flags) {
+    int descriptor = open(path.c_str(), flags | O_DIRECT, 0600);
+    if (descriptor < 0 && errno == EINVAL) {
+        descriptor = open(path.c_str(), flags, 0600);
+    }
+    return descriptor;
+}
+
+} // namespace
+
+File::File(File&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = InvalidHandle;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = other.handle_;
+        other.handle_ = InvalidHandle;
+    }
+    return *this;
+}
+
+File::~File() {
+    Close();
+}
+
+void File::Close() {
+    if (IsOpen()) {
+        close(Descriptor(handle_));
+        handle_ = InvalidHandle;
+    }
+}
+
+std::int64_t File::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const ssize_t count = pread(Descriptor(handle_), into.data() + done, into.size() - done,
+                                    static_cast<off_t>(position) + static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return -1;
+        }
+        if (count == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
+    if (WriteFaultFires(position, from.size())) {
+        return false;
+    }
+    const int descriptor = Descriptor(handle_);
+    std::size_t done = 0;
+    while (done < from.size()) {
+        const ssize_t count = pwrite(descriptor, from.data() + done, from.size() - done,
+                                     static_cast<off_t>(position) + static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        // A file system may take O_DIRECT at open and still refuse a transfer it cannot align
+        // (a last piece shorter than its block); that write goes on write-through alone.
+        if (count < 0 && errno == EINVAL && DropDirect(descriptor)) {
+            continue;
+        }
+        if (count <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+std::int64_t File::Length() {
+    const off_t end = lseek(Descriptor(handle_), 0, SEEK_END);
+    return end < 0 ? -1 : static_cast<std::int64_t>(end);
+}
+
+OpenResult OpenForSharedRead(const std::string& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return Failed(errno);
+    }
+    return {Opener::Adopt(descriptor), OpenError::None};
+}
+
+OpenResult OpenForExclusiveRead(const std::string& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+    if (descriptor < 0) {
+        return Failed(errno);
+    }
+    return Exclusive(Opener::Adopt(descriptor), descriptor);
+}
+
+OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation) {
+    // O_EXCL together with O_CREAT would refuse an existing work file, so a created file relies on
+    // the lock alone; it is emptied only once the lock is held.
+    const int flags = creation == Creation::CreateAlways ? O_WRONLY | O_CREAT | O_DSYNC | O_CLOEXEC
+                                                         : O_WRONLY | O_EXCL | O_DSYNC | O_CLOEXEC;
+    const int descriptor = OpenUncached(path, flags);
+    if (descriptor < 0) {
+        return Failed(errno);
+    }
+    OpenResult result = Exclusive(Opener::Adopt(descriptor), descriptor);
+    if (result.error == OpenError::None && creation == Creation::CreateAlways &&
+        ftruncate(descriptor, 0) != 0) {
+        return Failed(errno);
+    }
+    return result;
+}
+
+} // namespace sorvex::platform

@@ -1,0 +1,15 @@
+// Finding the player among the machine's physical drives.
+#pragma once
+
+#include "player/player_drive.h"
+
+namespace sorvex {
+
+inline constexpr int DriveNumberCount = 27;
+
+// Looks at drives 0 to 26 in turn, stopping at the first number that does not exist, for "iPod"
+// at byte 71 of the first sector. Returns the first matching drive number with its path in the
+// record, or -1. Opens each drive shared and only for reading; writes nothing.
+int FindPlayer(PlayerDrive& drive);
+
+} // namespace sorvex

@@ -1,0 +1,102 @@
+// Work file naming and removal in a private directory under the test's own TMPDIR.
+#include "tests/fixtures/bytes.h"
+#include "tests/fixtures/environment.h"
+#include "tests/fixtures/test_directory.h"
+#include "work/work_files.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace sorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Entries(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class WorkFilesTest : public ::testing::Test {
+  protected:
+    fixtures::TestDirectory root;
+    fixtures::ScopedVariable tmpdir{"TMPDIR", root.Path()};
+};
+
+TEST_F(WorkFilesTest, NamesNineUniqueFilesAndTheToolInAPrivateDirectory) {
+    WorkFiles files;
+    ASSERT_TRUE(NameWorkFiles(files));
+    EXPECT_EQ(fs::path(files.Directory).parent_path().parent_path(), root.Path());
+    EXPECT_EQ(fs::status(files.Directory).permissions(), fs::perms::owner_all);
+
+    const std::vector<const std::string*> unique{&files.KernelPath,     &files.LoaderPath,
+                                                 &files.BootSectorPath, &files.AppleImagePath,
+                                                 &files.SectorZeroPath, &files.FirmwareDumpPath,
+                                                 &files.NewFirmwarePath};
+    for (const std::string* path : unique) {
+        EXPECT_EQ(fs::path(*path).parent_path().string() + "/", files.Directory);
+        EXPECT_TRUE(fs::path(*path).filename().string().starts_with("tmp")) << *path;
+        EXPECT_EQ(fixtures::SizeOf(*path), 0);
+    }
+    EXPECT_EQ(files.RuntimePath, files.Directory + "cygwin1.dll");
+    EXPECT_FALSE(fs::exists(files.RuntimePath));
+    ASSERT_TRUE(files.ToolPath.ends_with(".bin"));
+    ASSERT_TRUE(files.ScriptPath.ends_with(".sh"));
+    const std::string toolUnique = files.ToolPath.substr(0, files.ToolPath.size() - 4);
+    const std::string scriptUnique = files.ScriptPath.substr(0, files.ScriptPath.size() - 3);
+    EXPECT_EQ(fixtures::SizeOf(toolUnique), 0);
+    EXPECT_EQ(fixtures::SizeOf(scriptUnique), 0);
+    EXPECT_EQ(fs::status(files.ToolPath).permissions(), fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(files.ScriptPath));
+    // Nine unique names and the tool, nothing else.
+    EXPECT_EQ(Entries(files.Directory).size(), 10u);
+    EXPECT_TRUE(RemoveWorkFiles(files));
+}
+
+TEST_F(WorkFilesTest, RemovalLeavesNothingOfTheRun) {
+    WorkFiles files;
+    ASSERT_TRUE(NameWorkFiles(files));
+    const std::string directory = files.Directory;
+    for (const std::string* path :
+         {&files.ToolPath, &files.KernelPath, &files.LoaderPath, &files.BootSectorPath,
+          &files.AppleImagePath, &files.SectorZeroPath, &files.FirmwareDumpPath,
+          &files.NewFirmwarePath, &files.ScriptPath}) {
+        fixtures::WriteFile(*path, fixtures::PatternBytes(1000, 1));
+    }
+    EXPECT_TRUE(RemoveWorkFiles(files));
+    EXPECT_FALSE(fs::exists(directory));
+    EXPECT_TRUE(Entries(root.Path()).empty());
+    EXPECT_TRUE(files.ToolPath.empty() && files.Directory.empty());
+    EXPECT_TRUE(RemoveWorkFiles(files)) << "a second removal has nothing left to do";
+}
+
+TEST_F(WorkFilesTest, RemovalNeverDeletesWhatTheRunDidNotMake) {
+    fixtures::WriteFile(root.File("cygwin1.dll"), fixtures::Bytes(10, 1));
+    WorkFiles never;
+    EXPECT_TRUE(RemoveWorkFiles(never));
+    EXPECT_EQ(Entries(root.Path()), std::vector<std::string>{"cygwin1.dll"});
+
+    WorkFiles files;
+    ASSERT_TRUE(NameWorkFiles(files));
+    const std::string directory = files.Directory;
+    fixtures::WriteFile(files.RuntimePath, fixtures::Bytes(10, 2));
+    fixtures::WriteFile(directory + "stranger", fixtures::Bytes(10, 3));
+    EXPECT_FALSE(RemoveWorkFiles(files)) << "the directory stays while it holds others' files";
+    EXPECT_EQ(Entries(directory), (std::vector<std::string>{"cygwin1.dll", "stranger"}));
+    EXPECT_TRUE(fs::exists(root.File("cygwin1.dll")));
+}
+
+TEST_F(WorkFilesTest, NamingFailsWithNothingLeftWhereNoDirectoryCanBeMade) {
+    fixtures::ScopedVariable missing("TMPDIR", root.File("missing"));
+    WorkFiles files;
+    EXPECT_FALSE(NameWorkFiles(files));
+    EXPECT_TRUE(files.Directory.empty());
+    EXPECT_TRUE(Entries(root.Path()).empty());
+}
+
+} // namespace
+} // namespace sorvex
