@@ -4,6 +4,8 @@
 #include "ui/win32/win32_backend.h"
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 #include <windows.h>
@@ -176,6 +178,65 @@ TEST_F(Win32Layer, TitleBarCloseAsksTheFormAndTheWindowStaysUntilTheLoopEnds) {
     EXPECT_TRUE(IsWindowVisible(window)) << "until the running handler returns to the loop";
     application.Run();
     EXPECT_FALSE(IsWindowVisible(window));
+}
+
+// The window's pixels as the screen shows them, as a 24-bit bottom-up bitmap file.
+std::vector<unsigned char> Screenshot(HWND window) {
+    RECT place{};
+    GetWindowRect(window, &place);
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
+    SelectObject(memory, previous);
+
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    std::vector<unsigned char> pixels(rowBytes * static_cast<std::size_t>(height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
+    std::vector<unsigned char> bytes(file.bfSize);
+    std::memcpy(bytes.data(), &file, sizeof file);
+    std::memcpy(bytes.data() + sizeof file, &info, sizeof info);
+    std::memcpy(bytes.data() + file.bfOffBits, pixels.data(), pixels.size());
+    return bytes;
+}
+
+// A look at the window with a Japanese text, written to the build tree as
+// win32-small-window.bmp; the test itself asks only that something was drawn.
+TEST_F(Win32Layer, ScreenshotShowsTheDrawnWindow) {
+    form->Caption = InstallWord;
+    form->Status->Caption = InstallWord + " Waiting";
+    for (int round = 0; round < 5; ++round) {
+        application.ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::vector<unsigned char> shot = Screenshot(window);
+    std::ofstream(SCREENSHOT_DIR "/win32-small-window.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(shot.data()),
+               static_cast<std::streamsize>(shot.size()));
+    const std::size_t pixelsStart = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    ASSERT_GT(shot.size(), pixelsStart);
+    EXPECT_NE(std::count(shot.begin() + pixelsStart, shot.end(), shot[pixelsStart]),
+              static_cast<std::ptrdiff_t>(shot.size() - pixelsStart))
+        << "the window is one colour";
 }
 
 // Read and closed from inside the box's own modal loop.
