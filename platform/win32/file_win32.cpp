@@ -4,6 +4,7 @@
 #include "platform/file.h"
 #include "platform/write_fault.h"
 
+#include <algorithm>
 #include <windows.h>
 #include <winioctl.h>
 
