@@ -1,7 +1,9 @@
 // bootmerge: splits one image out of a copy of an iPod firmware partition, and builds new firmware
 // partition contents that boot a loader and up to five images. A program of its own, written
 // against the C standard streams and POSIX getopt so that it can be linked statically and carried
-// as one file.
+// as one file. What differs between systems is in host_system.
+
+#include "host_system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,11 +37,11 @@ struct image_entry {
 static_assert(sizeof(image_entry) == 40 && offsetof(image_entry, loadAddr) == 0x24,
               "an image entry is 40 bytes in the file, with no padding");
 
-constexpr long entry_size = 40;
-constexpr long version_position = 0x10A;
-constexpr long boot_table = 0x4200;
-constexpr long loader_table = 0x100;
-constexpr long extracted_data = 0x200;
+constexpr long long entry_size = 40;
+constexpr long long version_position = 0x10A;
+constexpr long long boot_table = 0x4200;
+constexpr long long loader_table = 0x100;
+constexpr long long extracted_data = 0x200;
 constexpr std::uint32_t version_shift = 0x200;
 constexpr std::uint32_t master_dev_offset = 0x4400;
 constexpr std::uint32_t load_address_v2 = 0x28000000;
@@ -138,8 +139,8 @@ void report(const char* operation, int error) {
     std::fprintf(stderr, "%s failed: %s\n", operation, std::strerror(error));
 }
 
-int move_to(FILE* file, long position) {
-    if (std::fseek(file, position, SEEK_SET) != 0) {
+int move_to(FILE* file, long long position) {
+    if (seek_to(file, position) != 0) {
         report("fseek", errno);
         return -1;
     }
@@ -165,7 +166,7 @@ int write_exactly(const void* data, std::size_t size, FILE* file) {
     return 0;
 }
 
-int load_entry(image_entry& entry, FILE* file, long base, long index) {
+int load_entry(image_entry& entry, FILE* file, long long base, long long index) {
     if (move_to(file, base + entry_size * index) != 0 ||
         read_exactly(&entry, sizeof entry, file) != 0) {
         return -1;
@@ -174,7 +175,7 @@ int load_entry(image_entry& entry, FILE* file, long base, long index) {
     return 0;
 }
 
-int write_entry(const image_entry& entry, FILE* file, long base, long index) {
+int write_entry(const image_entry& entry, FILE* file, long long base, long long index) {
     image_entry file_order = entry;
     switch_endian(file_order);
     if (move_to(file, base + entry_size * index) != 0 ||
@@ -206,7 +207,8 @@ std::uint32_t byte_sum(const unsigned char* bytes, std::size_t count) {
 // Copies and sums block by block. On a short read the bytes that did arrive are still written,
 // so the destination ends exactly at the first missing byte. Returns the sum (0 to 2^32 - 1),
 // or -1; the wider type keeps a sum of 0xFFFFFFFF apart from failure.
-std::int64_t copysum(FILE* source, FILE* destination, std::uint32_t count, long source_offset) {
+std::int64_t copysum(FILE* source, FILE* destination, std::uint32_t count,
+                     long long source_offset) {
     if (move_to(source, source_offset) != 0) {
         return -1;
     }
@@ -239,12 +241,12 @@ std::int64_t copysum(FILE* source, FILE* destination, std::uint32_t count, long 
     return sum;
 }
 
-long lengthof(FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) {
+long long lengthof(FILE* file) {
+    if (seek_to_end(file) != 0) {
         report("fseek", errno);
         return -1;
     }
-    const long length = std::ftell(file);
+    const long long length = position_of(file);
     if (length < 0) {
         report("ftell", errno);
         return -1;
@@ -282,15 +284,15 @@ int refuse_past_limit(const char* file_name) {
     return -1;
 }
 
-int extract(FILE* firmware, long image_number, FILE* output, std::uint16_t version) {
+int extract(FILE* firmware, long long image_number, FILE* output, std::uint16_t version) {
     std::uint16_t file_version = 0;
-    if (std::fseek(firmware, version_position, SEEK_SET) == 0 &&
+    if (seek_to(firmware, version_position) == 0 &&
         std::fread(&file_version, sizeof file_version, 1, firmware) == 1) {
         version = switch_16(file_version);
     }
     if (static_cast<std::uint64_t>(image_number) > (position_limit - boot_table) / entry_size - 1) {
         std::fprintf(stderr,
-                     "image number %ld is out of range: its boot table entry would lie past "
+                     "image number %lld is out of range: its boot table entry would lie past "
                      "4 GiB\n",
                      image_number);
         return -1;
@@ -301,14 +303,15 @@ int extract(FILE* firmware, long image_number, FILE* output, std::uint16_t versi
     }
     const std::uint64_t data = data_position(entry.devOffset, version);
     if (data + entry.len > position_limit) {
-        std::fprintf(stderr, "image %ld is damaged: its data would run past 4 GiB\n", image_number);
+        std::fprintf(stderr, "image %lld is damaged: its data would run past 4 GiB\n",
+                     image_number);
         return -1;
     }
     // The gap behind the entry is written rather than skipped, so that an image of length 0
     // still gives the whole 0x200-byte head of an extracted image file.
     static constexpr unsigned char gap[extracted_data - entry_size] = {};
     if (write_entry(entry, output, 0, 0) != 0 || write_exactly(gap, sizeof gap, output) != 0 ||
-        copysum(firmware, output, entry.len, static_cast<long>(data)) < 0) {
+        copysum(firmware, output, entry.len, static_cast<long long>(data)) < 0) {
         return -1;
     }
     return 0;
@@ -333,7 +336,7 @@ file_handle open_stream(const char* name, const char* mode) {
 struct run_state {
     file_handle output;
     bool extract_requested = false;
-    long image_number = 0;
+    long long image_number = 0;
     image_entry images[max_images] = {};
     int image_count = 0;
     std::uint64_t next_free = 0; // 0: nothing placed yet
@@ -388,16 +391,14 @@ std::vector<const char*> files_read(int argc, char** argv) {
 }
 
 // The same file may hide behind another name (a link, a relative path), so files are compared
-// by device and inode. An output that does not exist yet cannot hold anything to lose.
+// by device and file number. An output that does not exist yet cannot hold anything to lose.
 const char* input_same_as(const char* output_name, const std::vector<const char*>& inputs) {
-    struct stat output;
-    if (stat(output_name, &output) != 0) {
+    const std::optional<file_identity> output = identity_of(output_name);
+    if (!output) {
         return nullptr;
     }
     for (const char* input_name : inputs) {
-        struct stat input;
-        if (stat(input_name, &input) == 0 && input.st_dev == output.st_dev &&
-            input.st_ino == output.st_ino) {
+        if (identity_of(input_name) == output) {
             return input_name;
         }
     }
@@ -430,7 +431,7 @@ int add_image(run_state& run, const char* file_name, bool extracted) {
         }
         length = entry.len;
     } else {
-        const long file_length = lengthof(file.get());
+        const long long file_length = lengthof(file.get());
         if (file_length < 0) {
             return -1;
         }
@@ -445,7 +446,7 @@ int add_image(run_state& run, const char* file_name, bool extracted) {
     entry.len = static_cast<std::uint32_t>(length);
     entry.devOffset = static_cast<std::uint32_t>(position);
     FILE* output = run.output.get();
-    if (move_to(output, static_cast<long>(position)) != 0) {
+    if (move_to(output, static_cast<long long>(position)) != 0) {
         return -1;
     }
     const std::int64_t sum = copysum(file.get(), output, entry.len, extracted ? extracted_data : 0);
@@ -491,7 +492,7 @@ int add_rsrc_image(run_state& run) {
     }
     rsrc.devOffset = static_cast<std::uint32_t>(dev_offset);
     FILE* output = run.output.get();
-    if (move_to(output, static_cast<long>(data)) != 0) {
+    if (move_to(output, static_cast<long long>(data)) != 0) {
         return -1;
     }
     const std::int64_t sum = copysum(file.get(), output, rsrc.len, extracted_data);
@@ -520,16 +521,16 @@ int finish_build(run_state& run, const char* loader_name) {
         std::fprintf(stderr, "Cannot open loader image file %s\n", loader_name);
         return -1;
     }
-    const long loader_length = lengthof(loader.get());
+    const long long loader_length = lengthof(loader.get());
     if (loader_length < 0) {
         return -1;
     }
     // The loader carries the table of images; a shorter loader would get it written past its end.
-    const long table_end = loader_table + entry_size * run.image_count;
+    const long long table_end = loader_table + entry_size * run.image_count;
     if (loader_length < table_end) {
         std::fprintf(stderr,
-                     "Loader image file %s is too short: it is %ld bytes, and its table of %d "
-                     "images needs %ld\n",
+                     "Loader image file %s is too short: it is %lld bytes, and its table of %d "
+                     "images needs %lld\n",
                      loader_name, loader_length, run.image_count, table_end);
         return -1;
     }
@@ -545,15 +546,15 @@ int finish_build(run_state& run, const char* loader_name) {
         return refuse_past_limit(loader_name);
     }
     FILE* output = run.output.get();
-    if (move_to(output, static_cast<long>(loader_position)) != 0 ||
+    if (move_to(output, static_cast<long long>(loader_position)) != 0 ||
         copysum(loader.get(), output, static_cast<std::uint32_t>(loader_length), 0) < 0) {
         return -1;
     }
     image_entry& master = run.master;
     for (int i = 0; i < run.image_count; ++i) {
         master.vers = std::max(master.vers, run.images[i].vers);
-        if (write_entry(run.images[i], output, static_cast<long>(loader_position) + loader_table,
-                        i) != 0) {
+        if (write_entry(run.images[i], output,
+                        static_cast<long long>(loader_position) + loader_table, i) != 0) {
             return -1;
         }
     }
@@ -563,7 +564,7 @@ int finish_build(run_state& run, const char* loader_name) {
     master.entryOffset = static_cast<std::uint32_t>(loader_position - start);
     master.len = static_cast<std::uint32_t>(loader_position - start) +
                  static_cast<std::uint32_t>(loader_length);
-    const std::int64_t sum = copysum(output, nullptr, master.len, static_cast<long>(start));
+    const std::int64_t sum = copysum(output, nullptr, master.len, static_cast<long long>(start));
     if (sum < 0) {
         return -1;
     }
@@ -624,7 +625,7 @@ std::optional<int> take_option(run_state& run, int option, const std::vector<con
         if (!run.output || run.image_count > 0 || run.extract_requested) {
             return refuse_with_usage();
         }
-        run.image_number = std::strtol(optarg, nullptr, 10);
+        run.image_number = std::strtoll(optarg, nullptr, 10);
         if (run.image_number < 0) {
             std::fprintf(stderr, "image number %s is negative\n", optarg);
             return refuse_with_usage();
@@ -645,7 +646,7 @@ std::optional<int> take_option(run_state& run, int option, const std::vector<con
         if (run.extract_requested) {
             return refuse_with_usage();
         }
-        run.revision = static_cast<std::uint32_t>(std::strtoul(optarg, nullptr, 16));
+        run.revision = static_cast<std::uint32_t>(std::strtoull(optarg, nullptr, 16));
         return std::nullopt;
     case 'g': {
         const generation* chosen = find_generation(optarg);
@@ -689,6 +690,7 @@ int close_output(run_state& run) {
 } // namespace
 
 int main(int argc, char** argv) {
+    use_binary_standard_streams();
     test_endian();
     const std::vector<const char*> inputs = files_read(argc, argv);
     run_state run;

@@ -48,17 +48,15 @@ TEST_F(MendedFaults, NegativeImageNumberIsRefused) {
 }
 
 TEST_F(MendedFaults, OutputThatIsAlsoAnInputIsNotTouched) {
-    std::filesystem::create_symlink("fw.bin", path("link.bin"));
     std::filesystem::create_hard_link(path("ldr.bin"), path("hard.bin"));
     struct same_file_case {
         std::vector<std::string> args;
         std::string output;
         std::string input;
     };
-    const same_file_case cases[] = {
+    std::vector<same_file_case> cases = {
         {{"-o", "fw.bin", "-e", "0", "fw.bin"}, "fw.bin", "fw.bin"},
         {{"-o", "./fw.bin", "-e", "0", "fw.bin"}, "./fw.bin", "fw.bin"},
-        {{"-o", "link.bin", "-e", "0", "fw.bin"}, "link.bin", "fw.bin"},
         {{"-g", "mini", "-o", "k.bin", "-l", "k.bin", "ldr.bin"}, "k.bin", "k.bin"},
         {{"-g", "mini", "-o", "sys.bin", "-l", "k.bin", "-i", "sys.bin", "ldr.bin"},
          "sys.bin",
@@ -70,6 +68,12 @@ TEST_F(MendedFaults, OutputThatIsAlsoAnInputIsNotTouched) {
         // Even an operand that would be refused later is not worth a file.
         {{"-o", "k.bin", "fw.bin", "k.bin"}, "k.bin", "k.bin"},
     };
+    // Windows lets only some users make symbolic links, and Wine's C++ library makes none.
+    std::error_code no_links;
+    std::filesystem::create_symlink("fw.bin", path("link.bin"), no_links);
+    if (!no_links) {
+        cases.push_back({{"-o", "link.bin", "-e", "0", "fw.bin"}, "link.bin", "fw.bin"});
+    }
     const std::vector<std::string> names = {"fw.bin", "k.bin", "ldr.bin", "sys.bin",
                                             "apple_sw_5g_rcsc.bin"};
     std::vector<std::string> before;

@@ -1,45 +1,13 @@
 // Shared ground of the bootmerge tests: working directories, running the tool, expected bytes.
 #include "tool_fixture.h"
 
+#include "tool_process.h"
+
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace tool_test {
-
-const std::string usage_text =
-    "Usage: bootsplice [-h]\n"
-    "       bootsplice [-v] -o outfile -e img_no fw_file\n"
-    "       bootsplice [-v] -g gen [-r rev] -o outfile [-i img_from_-e]* [-l raw_img]* ldr_img\n"
-    "\n"
-    "  -g:    set target ipod generation, valid options are: 1g, 2g, 3g\n"
-    "         4g, 5g, scroll, touch, dock, mini, photo, color, nano and video\n"
-    "  -e:    extract the image at img_no in boot table to outfile\n"
-    "         fw_file is an original firmware image\n"
-    "         the original firmware has the sw at 0, and a flash updater at 1\n"
-    "  -i|-l: create new image to outfile\n"
-    "         up to 5 images, any of -i or -l allowed\n"
-    "         -i: image extracted with -e, load and entry address preserved\n"
-    "         -l: raw image, loaded to 0x28000000, entry at 0x00000000\n"
-    "\t     -r: set master revision to rev (for example 210 for 2.10)\n"
-    "             may be needed if newest -e img is not the same as the flash rev\n"
-    "         ldr_img is the Sorvex loader binary.\n"
-    "         first image is loaded by default, 2., 3., 4. or 5. loaded if\n"
-    "         rew, menu, play or ff is hold while booting\n"
-    "\n"
-    "  -v: verbose\n"
-    "\n"
-    " This program is used to create a bootable ipod image.\n"
-    "\n";
-const std::string build_message_v2 =
-    "Generating firmware image compatible with 1g, 2g and 3g iPods...\n";
-const std::string build_message_v3 =
-    "Generating firmware image compatible with iPod mini, 4g and iPod photo...\n";
 
 void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
     if (bytes.size() < at + 4) {
@@ -120,11 +88,8 @@ std::string printed(const entry_fields& entry, const std::string& prefix) {
 }
 
 void ToolTest::SetUp() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/bootmerge-test-XXXXXX";
-    ASSERT_NE(mkdtemp(base.data()), nullptr);
-    base_ = base;
+    base_ = make_private_directory();
+    ASSERT_FALSE(base_.empty());
     work_ = base_ / "work";
     std::filesystem::create_directory(work_);
 }
@@ -149,34 +114,14 @@ std::string ToolTest::read_file(const std::string& name) const {
 tool_result ToolTest::run(const std::vector<std::string>& arguments) const {
     const std::filesystem::path out_path = base_ / "stdout";
     const std::filesystem::path err_path = base_ / "stderr";
-    std::vector<char*> argv;
-    std::string name = "bootmerge";
-    argv.push_back(name.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-            chdir(work_.c_str()) != 0) {
-            _exit(127);
-        }
-        execv(BOOTMERGE_PATH, argv.data());
-        _exit(127);
-    }
     tool_result result;
-    int wait_status = 0;
-    if (child < 0 || waitpid(child, &wait_status, 0) != child) {
-        ADD_FAILURE() << "could not run " << BOOTMERGE_PATH;
+    const std::optional<int> status =
+        run_program(BOOTMERGE_PATH, arguments, work_, out_path, err_path);
+    if (!status) {
+        ADD_FAILURE() << "could not run " << BOOTMERGE_PATH << " to its end";
         return result;
     }
-    EXPECT_TRUE(WIFEXITED(wait_status)) << "the tool did not exit normally";
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    result.status = *status;
     std::ifstream out(out_path, std::ios::binary);
     std::ifstream err(err_path, std::ios::binary);
     result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());

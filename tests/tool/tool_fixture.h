@@ -34,9 +34,35 @@ struct entry_fields {
     std::uint32_t loadAddr = 0xFFFFFFFF;
 };
 
-extern const std::string usage_text;
-extern const std::string build_message_v2;
-extern const std::string build_message_v3;
+// Inline, so that each is made before any test table in a file that includes this copies it.
+inline const std::string usage_text =
+    "Usage: bootsplice [-h]\n"
+    "       bootsplice [-v] -o outfile -e img_no fw_file\n"
+    "       bootsplice [-v] -g gen [-r rev] -o outfile [-i img_from_-e]* [-l raw_img]* ldr_img\n"
+    "\n"
+    "  -g:    set target ipod generation, valid options are: 1g, 2g, 3g\n"
+    "         4g, 5g, scroll, touch, dock, mini, photo, color, nano and video\n"
+    "  -e:    extract the image at img_no in boot table to outfile\n"
+    "         fw_file is an original firmware image\n"
+    "         the original firmware has the sw at 0, and a flash updater at 1\n"
+    "  -i|-l: create new image to outfile\n"
+    "         up to 5 images, any of -i or -l allowed\n"
+    "         -i: image extracted with -e, load and entry address preserved\n"
+    "         -l: raw image, loaded to 0x28000000, entry at 0x00000000\n"
+    "\t     -r: set master revision to rev (for example 210 for 2.10)\n"
+    "             may be needed if newest -e img is not the same as the flash rev\n"
+    "         ldr_img is the Sorvex loader binary.\n"
+    "         first image is loaded by default, 2., 3., 4. or 5. loaded if\n"
+    "         rew, menu, play or ff is hold while booting\n"
+    "\n"
+    "  -v: verbose\n"
+    "\n"
+    " This program is used to create a bootable ipod image.\n"
+    "\n";
+inline const std::string build_message_v2 =
+    "Generating firmware image compatible with 1g, 2g and 3g iPods...\n";
+inline const std::string build_message_v3 =
+    "Generating firmware image compatible with iPod mini, 4g and iPod photo...\n";
 
 std::string encode(const entry_fields& entry);
 void put32(std::string& bytes, std::size_t at, std::uint32_t value);

@@ -1,4 +1,5 @@
-// Aligned block buffers through the language's aligned allocation, available on every target.
+// Aligned block buffers through the language's aligned allocation: page-aligned, which covers
+// every O_DIRECT alignment.
 #include "platform/aligned_buffer.h"
 
 #include <cstring>

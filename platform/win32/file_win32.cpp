@@ -1,0 +1,162 @@
+// Files and drives on Windows through CreateFileA, with the share modes, dispositions and flags the
+// installer has always used: shared reading for detection and lengths; share mode 0 for the
+// transfers; FILE_FLAG_WRITE_THROUGH + FILE_FLAG_NO_BUFFERING for every handle that is written.
+#include "platform/file.h"
+#include "platform/write_fault.h"
+
+#include <algorithm>
+#include <windows.h>
+#include <winioctl.h>
+
+namespace sorvex::platform {
+
+struct Opener {
+    static File Adopt(HANDLE handle) { return File(reinterpret_cast<std::intptr_t>(handle)); }
+};
+
+namespace {
+
+// Uncached transfers must start, end and sit in memory on sector boundaries. Wine does not
+// enforce this, so it is checked here, where a test under Wine sees it as Windows would.
+constexpr std::uint64_t SectorBytes = 512;
+
+HANDLE Native(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+OpenError ErrorOf(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return OpenError::NotFound;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return OpenError::Busy;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return OpenError::Denied;
+    default:
+        return OpenError::Other;
+    }
+}
+
+OpenResult Open(const std::string& path, DWORD access, DWORD sharing, DWORD disposition,
+                DWORD flags) {
+    const HANDLE handle =
+        CreateFileA(path.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {File(), ErrorOf(GetLastError())};
+    }
+    return {Opener::Adopt(handle), OpenError::None};
+}
+
+OVERLAPPED At(std::uint64_t position) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(position >> 32);
+    return where;
+}
+
+bool SectorAligned(std::int64_t position, std::span<const std::uint8_t> from) {
+    return static_cast<std::uint64_t>(position) % SectorBytes == 0 &&
+           from.size() % SectorBytes == 0 &&
+           reinterpret_cast<std::uintptr_t>(from.data()) % SectorBytes == 0;
+}
+
+// One piece at most this long per call, so the count always fits a DWORD.
+constexpr std::size_t LargestPiece = 1u << 30;
+
+} // namespace
+
+File::File(File&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = InvalidHandle;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = other.handle_;
+        other.handle_ = InvalidHandle;
+    }
+    return *this;
+}
+
+File::~File() {
+    Close();
+}
+
+void File::Close() {
+    if (IsOpen()) {
+        CloseHandle(Native(handle_));
+        handle_ = InvalidHandle;
+    }
+}
+
+std::int64_t File::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        OVERLAPPED where = At(static_cast<std::uint64_t>(position) + done);
+        const DWORD wanted = static_cast<DWORD>(std::min(into.size() - done, LargestPiece));
+        DWORD count = 0;
+        if (!ReadFile(Native(handle_), into.data() + done, wanted, &count, &where)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            return -1;
+        }
+        if (count == 0) {
+            break;
+        }
+        done += count;
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
+    if (WriteFaultFires(position, from.size()) || !SectorAligned(position, from)) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < from.size()) {
+        OVERLAPPED where = At(static_cast<std::uint64_t>(position) + done);
+        const DWORD wanted = static_cast<DWORD>(std::min(from.size() - done, LargestPiece));
+        DWORD count = 0;
+        if (!WriteFile(Native(handle_), from.data() + done, wanted, &count, &where) || count == 0) {
+            return false;
+        }
+        done += count;
+    }
+    return true;
+}
+
+std::int64_t File::Length() {
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(Native(handle_), &size)) {
+        return size.QuadPart;
+    }
+    // A physical drive has no file size; the disk driver knows the medium's length.
+    GET_LENGTH_INFORMATION length{};
+    DWORD returned = 0;
+    if (DeviceIoControl(Native(handle_), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length,
+                        sizeof length, &returned, nullptr)) {
+        return length.Length.QuadPart;
+    }
+    return -1;
+}
+
+OpenResult OpenForSharedRead(const std::string& path) {
+    return Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                FILE_ATTRIBUTE_NORMAL);
+}
+
+OpenResult OpenForExclusiveRead(const std::string& path) {
+    return Open(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+}
+
+OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation) {
+    return Open(path, GENERIC_WRITE, 0,
+                creation == Creation::CreateAlways ? CREATE_ALWAYS : OPEN_EXISTING,
+                FILE_FLAG_WRITE_THROUGH | FILE_FLAG_NO_BUFFERING | FILE_ATTRIBUTE_NORMAL);
+}
+
+} // namespace sorvex::platform

@@ -1,0 +1,20 @@
+// The program's own path and the system's default language on Windows.
+#include "platform/own_program.h"
+#include "platform/system_language.h"
+
+#include <windows.h>
+
+namespace sorvex::platform {
+
+std::string OwnProgramPath() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    // A full buffer means the path was cut short.
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
+}
+
+std::optional<std::uint16_t> SystemDefaultLanguageId() {
+    return GetSystemDefaultLangID();
+}
+
+} // namespace sorvex::platform

@@ -1,0 +1,69 @@
+// Work files on Windows: GetTempPathA gives the user's temporary directory, whose access list
+// already keeps other users out; this run's files go into a new directory of their own there, so
+// that giving the directory back can never remove the user's temporary directory itself. Unique
+// names inside it come from GetTempFileNameA(dir, prefix, 0), which also creates the empty file.
+#include "platform/temporary_files.h"
+
+#include <windows.h>
+
+namespace sorvex::platform {
+
+namespace {
+constexpr DWORD PathRoom = 500;
+constexpr int DirectoryAttempts = 100;
+
+std::string TemporaryRoot() {
+    char path[PathRoom];
+    const DWORD length = GetTempPathA(PathRoom, path);
+    return length == 0 || length >= PathRoom ? std::string() : std::string(path, length);
+}
+} // namespace
+
+std::string CreateWorkDirectory() {
+    const std::string root = TemporaryRoot();
+    if (root.empty()) {
+        return "";
+    }
+    const std::string base = root + "sorvex-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(GetTickCount64()) + "-";
+    for (int attempt = 0; attempt < DirectoryAttempts; ++attempt) {
+        const std::string directory = base + std::to_string(attempt);
+        if (CreateDirectoryA(directory.c_str(), nullptr)) {
+            return directory + "\\";
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            return "";
+        }
+    }
+    return "";
+}
+
+bool RemoveWorkDirectory(const std::string& directory) {
+    return RemoveDirectoryA(directory.c_str()) != 0;
+}
+
+std::string CreateUniqueFile(const std::string& directory, const std::string& prefix) {
+    char name[MAX_PATH];
+    if (GetTempFileNameA(directory.c_str(), prefix.c_str(), 0, name) == 0) {
+        return "";
+    }
+    return name;
+}
+
+bool CreateOwnerExecutableFile(const std::string& path) {
+    // Windows runs any file it may read; the access list of the work directory keeps it the
+    // owner's.
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    CloseHandle(handle);
+    return true;
+}
+
+bool RemoveFile(const std::string& path) {
+    return DeleteFileA(path.c_str()) != 0;
+}
+
+} // namespace sorvex::platform

@@ -1,0 +1,337 @@
+// The native window of one form on Win32. The window's border and title-bar buttons follow the
+// form's BorderStyle and BorderIcons when the window is made; its client area is the form's
+// client size. Labels are STATIC windows without access-key prefixes, pictures STATIC bitmaps
+// drawn at their own size, buttons BUTTON windows that lie above every other control.
+#include "ui/win32/native_form.h"
+
+#include "ui/win32/wide_text.h"
+
+namespace ui {
+
+namespace {
+
+constexpr wchar_t FormClass[] = L"SorvexForm";
+constexpr UINT_PTR FirstControlId = 100;
+
+HINSTANCE Instance() {
+    return GetModuleHandleW(nullptr);
+}
+
+void RegisterFormClass(WNDPROC procedure) {
+    static const bool registered = [procedure] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = Instance();
+        windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        windowClass.lpszClassName = FormClass;
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+}
+
+DWORD StyleOf(const TForm& form) {
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
+    if (form.BorderStyle == TBorderStyle::Sizeable) {
+        style |= WS_THICKFRAME;
+    }
+    if (form.BorderIcons.SystemMenu) {
+        style |= WS_SYSMENU;
+        style |= form.BorderIcons.Minimize ? WS_MINIMIZEBOX : 0;
+        style |= form.BorderIcons.Maximize ? WS_MAXIMIZEBOX : 0;
+    }
+    return style;
+}
+
+SIZE OuterSize(HWND window, int clientWidth, int clientHeight) {
+    RECT frame{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+int SystemColorIndex(SystemColor color) {
+    return color == SystemColor::ButtonFace ? COLOR_BTNFACE : COLOR_WINDOWTEXT;
+}
+
+void SetText(HWND window, const AnsiString& text) {
+    const std::wstring wide = WideFromCodePage932(text);
+    const int length = GetWindowTextLengthW(window);
+    std::wstring shown(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(window, shown.data(), length + 1);
+    shown.resize(static_cast<std::size_t>(length));
+    if (shown != wide) {
+        SetWindowTextW(window, wide.c_str());
+    }
+}
+
+// The size that a label's text takes in its font, lines broken only at "\n".
+SIZE TextSize(HWND label, const AnsiString& text, HFONT font) {
+    const std::wstring wide = WideFromCodePage932(text);
+    HDC context = GetDC(label);
+    const HGDIOBJ previous = SelectObject(context, font);
+    RECT box{0, 0, 0, 0};
+    DrawTextW(context, wide.c_str(), static_cast<int>(wide.size()), &box,
+              DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(context, previous);
+    ReleaseDC(label, context);
+    return {box.right - box.left, box.bottom - box.top};
+}
+
+// A Windows bitmap file: its file header, then the header and colours that CreateDIBitmap takes
+// (copied to aligned memory), then the pixels at the offset that the file header gives.
+HBITMAP BitmapFromFile(const std::vector<unsigned char>& file) {
+    BITMAPFILEHEADER header{};
+    if (file.size() < sizeof header + sizeof(BITMAPINFOHEADER) || file[0] != 'B' ||
+        file[1] != 'M') {
+        return nullptr;
+    }
+    std::copy_n(file.begin(), sizeof header, reinterpret_cast<unsigned char*>(&header));
+    if (header.bfOffBits >= file.size() || header.bfOffBits < sizeof header) {
+        return nullptr;
+    }
+    const std::vector<unsigned char> rest(file.begin() + sizeof header, file.end());
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(rest.data());
+    const unsigned char* pixels = rest.data() + (header.bfOffBits - sizeof header);
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap =
+        CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, pixels, info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+} // namespace
+
+NativeForm::NativeForm(TForm& form, TApplication& application)
+    : form_(form), application_(application) {
+    RegisterFormClass(&NativeForm::Procedure);
+    window_ = CreateWindowExW(0, FormClass, L"", StyleOf(form), form.Left, form.Top, CW_USEDEFAULT,
+                              CW_USEDEFAULT, nullptr, nullptr, Instance(), this);
+    if (!form.Icon.empty()) {
+        icon_ = CreateIconFromResourceEx(const_cast<PBYTE>(form.Icon.data()),
+                                         static_cast<DWORD>(form.Icon.size()), TRUE, 0x00030000, 0,
+                                         0, LR_DEFAULTCOLOR);
+        SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+        SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    }
+    UINT_PTR id = FirstControlId;
+    std::vector<HWND> buttons;
+    for (const auto& component : form.Components()) {
+        byId_[id] = component.get();
+        const wchar_t* nativeClass = nullptr;
+        DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+        if (dynamic_cast<TButton*>(component.get()) != nullptr) {
+            nativeClass = L"BUTTON";
+            style |= WS_TABSTOP | BS_PUSHBUTTON;
+        } else if (dynamic_cast<TLabel*>(component.get()) != nullptr) {
+            nativeClass = L"STATIC";
+            style |= SS_LEFT | SS_NOPREFIX;
+        } else if (dynamic_cast<TImage*>(component.get()) != nullptr) {
+            nativeClass = L"STATIC";
+            style |= SS_BITMAP;
+        }
+        if (nativeClass != nullptr) {
+            HWND native = CreateWindowExW(0, nativeClass, L"", style, 0, 0, 0, 0, window_,
+                                          reinterpret_cast<HMENU>(id), Instance(), nullptr);
+            controls_[component.get()] = native;
+            if (style & BS_PUSHBUTTON) {
+                buttons.push_back(native);
+            }
+        }
+        ++id;
+    }
+    for (HWND button : buttons) {
+        SetWindowPos(button, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    Sync();
+}
+
+NativeForm::~NativeForm() {
+    if (IsWindow(window_)) {
+        closing_ = true;
+        DestroyWindow(window_);
+    }
+    for (const auto& [key, font] : fonts_) {
+        DeleteObject(font);
+    }
+    for (const auto& [image, shown] : bitmaps_) {
+        DeleteObject(shown.second);
+    }
+    if (icon_ != nullptr) {
+        DestroyIcon(icon_);
+    }
+}
+
+HWND NativeForm::WindowOf(const TComponent& component) const {
+    const auto found = controls_.find(&component);
+    return found == controls_.end() ? nullptr : found->second;
+}
+
+void NativeForm::Sync() {
+    SetText(window_, form_.Caption);
+    const SIZE outer = OuterSize(window_, form_.ClientWidth, form_.ClientHeight);
+    // Once shown, the window stays where the user moved it.
+    const UINT keepPlace = IsWindowVisible(window_) ? SWP_NOMOVE : 0;
+    SetWindowPos(window_, nullptr, form_.Left, form_.Top, outer.cx, outer.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | keepPlace);
+    for (const auto& component : form_.Components()) {
+        if (auto* control = dynamic_cast<const TControl*>(component.get())) {
+            SyncControl(*control, controls_.at(control));
+        }
+    }
+    for (const auto& [id, component] : byId_) {
+        if (auto* timer = dynamic_cast<const TTimer*>(component)) {
+            SyncTimer(*timer, id);
+        }
+    }
+}
+
+void NativeForm::SyncControl(const TControl& control, HWND native) {
+    const HFONT font = FontFor(form_.FontOf(control));
+    if (reinterpret_cast<HFONT>(SendMessageW(native, WM_GETFONT, 0, 0)) != font) {
+        SendMessageW(native, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+    EnableWindow(native, control.Enabled);
+    SIZE size{control.Width, control.Height};
+    if (auto* button = dynamic_cast<const TButton*>(&control)) {
+        SetText(native, button->Caption);
+    } else if (auto* label = dynamic_cast<const TLabel*>(&control)) {
+        SetText(native, label->Caption);
+        if (label->AutoSize) {
+            size = TextSize(native, label->Caption, font);
+        }
+    } else if (auto* image = dynamic_cast<const TImage*>(&control)) {
+        const HBITMAP bitmap = BitmapFor(*image);
+        if (reinterpret_cast<HBITMAP>(SendMessageW(native, STM_GETIMAGE, IMAGE_BITMAP, 0)) !=
+            bitmap) {
+            SendMessageW(native, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+        }
+    }
+    // After the picture, which resizes a bitmap STATIC to itself: the box cuts it off.
+    SetWindowPos(native, nullptr, control.Left, control.Top, size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const bool shown = (GetWindowLongPtrW(native, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown != control.Visible) {
+        ShowWindow(native, control.Visible ? SW_SHOWNA : SW_HIDE);
+    }
+}
+
+void NativeForm::SyncTimer(const TTimer& timer, UINT_PTR id) {
+    const bool running = timer.Enabled && timer.Interval > 0 && timer.OnTimer;
+    const auto found = runningTimers_.find(id);
+    const UINT interval = static_cast<UINT>(timer.Interval);
+    if (running && (found == runningTimers_.end() || found->second != interval)) {
+        SetTimer(window_, id, interval, nullptr);
+        runningTimers_[id] = interval;
+    } else if (!running && found != runningTimers_.end()) {
+        KillTimer(window_, id);
+        runningTimers_.erase(found);
+    }
+}
+
+// Fonts by name, character set and height, made once and kept for the window's life.
+HFONT NativeForm::FontFor(const TFont& font) {
+    const auto key = std::make_tuple(font.Name, font.Charset, font.Height);
+    const auto found = fonts_.find(key);
+    if (found != fonts_.end()) {
+        return found->second;
+    }
+    const std::wstring face = WideFromCodePage932(font.Name).substr(0, LF_FACESIZE - 1);
+    const BYTE charset = font.Charset == FontCharset::ShiftJis ? SHIFTJIS_CHARSET : DEFAULT_CHARSET;
+    HFONT made = CreateFontW(font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+    fonts_[key] = made;
+    return made;
+}
+
+HBITMAP NativeForm::BitmapFor(const TImage& image) {
+    auto& [shownFile, bitmap] = bitmaps_[&image];
+    if (bitmap == nullptr || shownFile != image.Picture) {
+        if (bitmap != nullptr) {
+            DeleteObject(bitmap);
+        }
+        shownFile = image.Picture;
+        bitmap = BitmapFromFile(shownFile);
+    }
+    return bitmap;
+}
+
+void NativeForm::Show() {
+    Sync();
+    ShowWindow(window_, SW_SHOW);
+    UpdateWindow(window_);
+}
+
+void NativeForm::CloseNatively() {
+    closing_ = true;
+    ShowWindow(window_, SW_HIDE);
+}
+
+LRESULT CALLBACK NativeForm::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(l);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<NativeForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr || self->window_ != window) {
+        return DefWindowProcW(window, message, w, l);
+    }
+    return self->Handle(message, w, l);
+}
+
+// Handlers may change any state of the form, so the window is brought up to date after each.
+LRESULT NativeForm::Handle(UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(w) == BN_CLICKED) {
+            const auto found = byId_.find(LOWORD(w));
+            if (found != byId_.end()) {
+                if (auto* button = dynamic_cast<TButton*>(found->second)) {
+                    application_.DeliverClick(*button);
+                    Sync();
+                }
+            }
+            return 0;
+        }
+        break;
+    case WM_TIMER:
+        if (const auto found = byId_.find(w); found != byId_.end()) {
+            if (auto* timer = dynamic_cast<TTimer*>(found->second)) {
+                application_.DeliverTimer(*timer);
+                Sync();
+            }
+        }
+        return 0;
+    case WM_CLOSE:
+        // The title bar's close button asks the form, which may refuse; the window goes away only
+        // once the application has ended.
+        if (!closing_) {
+            application_.DeliverCloseRequest(form_);
+            Sync();
+        }
+        return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        const auto found =
+            byId_.find(static_cast<UINT_PTR>(GetDlgCtrlID(reinterpret_cast<HWND>(l))));
+        SystemColor text = SystemColor::WindowText;
+        if (found != byId_.end()) {
+            if (auto* control = dynamic_cast<const TControl*>(found->second)) {
+                text = form_.FontOf(*control).Color;
+            }
+        }
+        HDC context = reinterpret_cast<HDC>(w);
+        SetTextColor(context, GetSysColor(SystemColorIndex(text)));
+        SetBkColor(context, GetSysColor(SystemColorIndex(form_.Color)));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(SystemColorIndex(form_.Color)));
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, w, l);
+}
+
+} // namespace ui

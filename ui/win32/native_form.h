@@ -1,0 +1,53 @@
+// The native window of one form: a top-level window with a child window for each control, kept in
+// step with the form's state by Sync, and feeding clicks, timer ticks and close requests back to
+// the layer.
+#pragma once
+
+#include "ui/application.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+#include <windows.h>
+
+namespace ui {
+
+class NativeForm {
+  public:
+    NativeForm(TForm& form, TApplication& application);
+    NativeForm(const NativeForm&) = delete;
+    NativeForm& operator=(const NativeForm&) = delete;
+    ~NativeForm();
+
+    HWND Window() const { return window_; }
+    HWND WindowOf(const TComponent& component) const;
+
+    // Mirrors every state of the form and its controls into the native windows.
+    void Sync();
+    void Show();
+    // The application has ended: the window may really close now.
+    void CloseNatively();
+
+  private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    LRESULT Handle(UINT message, WPARAM w, LPARAM l);
+    void SyncControl(const TControl& control, HWND native);
+    void SyncTimer(const TTimer& timer, UINT_PTR id);
+    HFONT FontFor(const TFont& font);
+    HBITMAP BitmapFor(const TImage& image);
+
+    TForm& form_;
+    TApplication& application_;
+    HWND window_ = nullptr;
+    std::map<const TComponent*, HWND> controls_;
+    std::map<UINT_PTR, TComponent*> byId_;
+    std::map<UINT_PTR, UINT> runningTimers_;
+    std::map<std::tuple<std::string, FontCharset, int>, HFONT> fonts_;
+    std::map<const TImage*, std::pair<std::vector<unsigned char>, HBITMAP>> bitmaps_;
+    HICON icon_ = nullptr;
+    bool closing_ = false;
+};
+
+} // namespace ui

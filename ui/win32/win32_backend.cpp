@@ -1,0 +1,85 @@
+// The window layer's backend on Win32.
+#include "ui/win32/win32_backend.h"
+
+#include "ui/win32/native_form.h"
+#include "ui/win32/wide_text.h"
+
+namespace ui {
+
+Win32Backend::Win32Backend() = default;
+
+Win32Backend::~Win32Backend() = default;
+
+void* Win32Backend::WindowOf(const TForm& form) const {
+    const auto found = forms_.find(&form);
+    return found == forms_.end() ? nullptr : found->second->Window();
+}
+
+void* Win32Backend::WindowOf(const TForm& form, const TComponent& control) const {
+    const auto found = forms_.find(&form);
+    return found == forms_.end() ? nullptr : found->second->WindowOf(control);
+}
+
+void Win32Backend::Initialize(TApplication& application) {
+    application_ = &application;
+}
+
+void Win32Backend::AddForm(TForm& form) {
+    forms_[&form] = std::make_unique<NativeForm>(form, *application_);
+}
+
+void Win32Backend::RemoveForm(TForm& form) {
+    forms_.erase(&form);
+}
+
+void Win32Backend::ShowForm(TForm& form) {
+    forms_.at(&form)->Show();
+}
+
+void Win32Backend::HideForm(TForm& form) {
+    forms_.at(&form)->CloseNatively();
+}
+
+// The state may change between two calls as well as inside the queue, so both ends look again.
+void Win32Backend::HandleMessage() {
+    SyncAll();
+    WaitMessage();
+    ProcessMessages();
+}
+
+void Win32Backend::ProcessMessages() {
+    SyncAll();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    SyncAll();
+}
+
+void Win32Backend::ShowMessageBox(const ShownMessage& box) {
+    SyncAll();
+    HWND owner = nullptr;
+    for (const auto& [form, native] : forms_) {
+        if (IsWindowVisible(native->Window())) {
+            owner = native->Window();
+        }
+    }
+    const UINT icon = box.Kind == MessageKind::Error ? MB_ICONERROR : 0;
+    MessageBoxW(owner, WideFromCodePage932(box.Text).c_str(),
+                WideFromCodePage932(box.Title).c_str(), MB_OK | icon);
+}
+
+AnsiString Win32Backend::ExeName() const {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? AnsiString() : AnsiString(path, length);
+}
+
+void Win32Backend::SyncAll() {
+    for (const auto& [form, native] : forms_) {
+        native->Sync();
+    }
+}
+
+} // namespace ui

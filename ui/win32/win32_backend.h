@@ -1,0 +1,40 @@
+// The window layer's backend on Win32: forms become top-level windows with BUTTON and STATIC
+// children, ProcessMessages serves the thread's message queue, message boxes are MessageBoxW.
+#pragma once
+
+#include "ui/backend.h"
+
+#include <map>
+#include <memory>
+
+namespace ui {
+
+class NativeForm;
+
+class Win32Backend : public Backend {
+  public:
+    Win32Backend();
+    ~Win32Backend() override;
+
+    // The native window of a form and of a control (as HWND values), for tests that look at them.
+    void* WindowOf(const TForm& form) const;
+    void* WindowOf(const TForm& form, const TComponent& control) const;
+
+    void Initialize(TApplication& application) override;
+    void AddForm(TForm& form) override;
+    void RemoveForm(TForm& form) override;
+    void ShowForm(TForm& form) override;
+    void HideForm(TForm& form) override;
+    void HandleMessage() override;
+    void ProcessMessages() override;
+    void ShowMessageBox(const ShownMessage& box) override;
+    AnsiString ExeName() const override;
+
+  private:
+    void SyncAll();
+
+    TApplication* application_ = nullptr;
+    std::map<const TForm*, std::unique_ptr<NativeForm>> forms_;
+};
+
+} // namespace ui
