@@ -20,6 +20,9 @@ namespace sorvex {
 
 namespace {
 
+// An extracted image file begins with its entry, padded to one sector.
+constexpr std::int64_t ExtractedImageHead = 0x200;
+
 std::optional<Sector> ReadSector(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     Sector sector{};
@@ -35,9 +38,12 @@ bool PlayerTableFits(const PlayerDrive& drive, const WorkFiles& files) {
     return own && CheckPlayerTable(*own, FileLengthOf(drive.Path)) == PlanMismatch::None;
 }
 
+// The tool ended well, and the player's own system image that it split out holds data beyond its
+// 512-byte head: a firmware built around an empty image would leave the player nothing to start.
 bool ToolRanToItsEnd(const WorkFiles& files, const std::function<void()>& processMessages) {
     const ToolRunOutcome outcome = RunFirmwareTool(files, processMessages);
-    return outcome.end == ToolRunEnd::Exited && outcome.code == 0;
+    return outcome.end == ToolRunEnd::Exited && outcome.code == 0 &&
+           FileLengthOf(files.AppleImagePath) > ExtractedImageHead;
 }
 
 class Sequence {
