@@ -19,9 +19,10 @@ struct Outcome {
     std::string output; // standard output and standard error together
 };
 
-Outcome RunInstaller(const std::string& arguments, const std::string& input = "") {
-    const std::string command = "printf %s " + Quoted(input) + " | " + Quoted(DELIVERED_INSTALLER) +
-                                " " + arguments + " 2>&1";
+Outcome RunInstaller(const std::string& arguments, const std::string& input = "",
+                     const std::string& installer = DELIVERED_INSTALLER) {
+    const std::string command =
+        "printf %s " + Quoted(input) + " | " + Quoted(installer) + " " + arguments + " 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     Outcome outcome{-1, ""};
     std::array<char, 4096> buffer{};
@@ -80,7 +81,10 @@ TEST(Console, InstallsWithPlainLinesIntoAPipe) {
     fixtures::PlayerTestDisk player{directory};
     fixtures::TestDirectory temporary;
     fixtures::ScopedVariable tmpdir("TMPDIR", temporary.Path());
-    const Outcome outcome = RunInstaller("", "yes\n");
+    // A copy of its own: the root-image copy holds the installer's file exclusively.
+    const std::string installer = directory.File("sorvex-install");
+    std::filesystem::copy_file(DELIVERED_INSTALLER, installer);
+    const Outcome outcome = RunInstaller("", "yes\n", installer);
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     for (const char* line : {"Saving the firmware area\n", "Writing the root filesystem\n",
                              "The installation completed successfully\n"}) {

@@ -33,8 +33,13 @@ class InstallSequenceTest : public ::testing::Test {
     }
     void TearDown() override { platform::SetWriteFault({}); }
 
-    InstallResult Install(bool japanese = false,
-                          const std::string& installer = DELIVERED_INSTALLER) {
+    // Without an installer named, a private copy of the delivered one: the root-image copy holds
+    // its source file exclusively, so tests running at once must not share one file.
+    InstallResult Install(bool japanese = false, std::string installer = "") {
+        if (installer.empty()) {
+            installer = directory.File("sorvex-install");
+            fs::copy_file(DELIVERED_INSTALLER, installer, fs::copy_options::overwrite_existing);
+        }
         step_.reset();
         InstallCallbacks callbacks = Callbacks();
         return RunInstallSequence({installer, japanese}, files, callbacks);
