@@ -184,16 +184,18 @@ int write_entry(const image_entry& entry, FILE* file, long base, long index) {
     return 0;
 }
 
-// The inner loop has a fixed trip count so that the compiler vectorises it even under the cheap
-// cost model of -O2; the tail is summed byte by byte.
+// The inner loop has a fixed trip count, so the compiler vectorises it even under the cheap cost
+// model of -O2, and adds in 16-bit lanes: 256 bytes of at most 255 each cannot overflow them.
 std::uint32_t byte_sum(const unsigned char* bytes, std::size_t count) {
-    constexpr std::size_t lane = 64;
+    constexpr std::size_t lane = 256;
     std::uint32_t sum = 0;
     std::size_t i = 0;
     for (; i + lane <= count; i += lane) {
+        std::uint16_t part = 0;
         for (std::size_t j = 0; j < lane; ++j) {
-            sum += bytes[i + j];
+            part = static_cast<std::uint16_t>(part + bytes[i + j]);
         }
+        sum += part;
     }
     for (; i < count; ++i) {
         sum += bytes[i];
@@ -208,10 +210,18 @@ std::int64_t copysum(FILE* source, FILE* destination, std::uint32_t count, long 
     if (move_to(source, source_offset) != 0) {
         return -1;
     }
+    // Blocks end on multiples of the block size in the destination: a file system writes whole
+    // pages much faster than pieces of pages.
+    long aligned_position = source_offset;
+    if (destination != nullptr && (aligned_position = std::ftell(destination)) < 0) {
+        report("ftell", errno);
+        return -1;
+    }
+    std::size_t block_length = copy_block - static_cast<std::size_t>(aligned_position) % copy_block;
     unsigned char block[copy_block];
     std::uint32_t sum = 0;
     while (count > 0) {
-        const std::size_t wanted = std::min<std::size_t>(count, copy_block);
+        const std::size_t wanted = std::min<std::size_t>(count, block_length);
         errno = 0;
         const std::size_t got = std::fread(block, 1, wanted, source);
         const int read_error = errno;
@@ -224,6 +234,7 @@ std::int64_t copysum(FILE* source, FILE* destination, std::uint32_t count, long 
             return -1;
         }
         count -= static_cast<std::uint32_t>(got);
+        block_length = copy_block;
     }
     return sum;
 }
@@ -308,6 +319,16 @@ struct file_closer {
 };
 using file_handle = std::unique_ptr<FILE, file_closer>;
 
+// Data move in blocks of our own; a stream buffer would only add a copy, split each block into
+// two system calls, and hold back write errors until the stream is flushed.
+file_handle open_stream(const char* name, const char* mode) {
+    file_handle file{std::fopen(name, mode)};
+    if (file) {
+        std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    }
+    return file;
+}
+
 // The state of one run, filled while the options are read.
 struct run_state {
     file_handle output;
@@ -347,6 +368,7 @@ const generation* find_generation(const char* name) {
 // whole command line is scanned first for every file that the run may read.
 std::vector<const char*> files_read(int argc, char** argv) {
     std::vector<const char*> inputs;
+    // 0 makes getopt start over from scratch (glibc, musl and the BSDs alike).
     optind = 0;
     for (int option; (option = getopt(argc, argv, option_letters)) != -1;) {
         if (option == 'i' || option == 'l') {
@@ -392,7 +414,7 @@ int add_image(run_state& run, const char* file_name, bool extracted) {
         std::fprintf(stderr, "Only 5 images supported\n");
         return -1;
     }
-    const file_handle file{std::fopen(file_name, "rb")};
+    const file_handle file = open_stream(file_name, "rb");
     if (!file) {
         std::fprintf(stderr,
                      extracted ? "Cannot open firmware image file %s\n"
@@ -451,7 +473,7 @@ int write_header(FILE* output, std::uint16_t version) {
 }
 
 int add_rsrc_image(run_state& run) {
-    const file_handle file{std::fopen(rsrc_file_name, "rb")};
+    const file_handle file = open_stream(rsrc_file_name, "rb");
     if (!file) {
         std::fprintf(stderr, "Cannot open firmware image file %s\n", rsrc_file_name);
         return -1;
@@ -493,7 +515,7 @@ int finish_build(run_state& run, const char* loader_name) {
         std::fprintf(stderr, "no images specified!\n");
         return -1;
     }
-    const file_handle loader{std::fopen(loader_name, "rb")};
+    const file_handle loader = open_stream(loader_name, "rb");
     if (!loader) {
         std::fprintf(stderr, "Cannot open loader image file %s\n", loader_name);
         return -1;
@@ -591,7 +613,7 @@ std::optional<int> take_option(run_state& run, int option, const std::vector<con
                          optarg, input);
             return 1;
         }
-        run.output.reset(std::fopen(optarg, "w+b"));
+        run.output = open_stream(optarg, "w+b");
         if (!run.output) {
             std::fprintf(stderr, "Cannot open output file %s\n", optarg);
             return 1;
@@ -654,8 +676,8 @@ std::optional<int> take_option(run_state& run, int option, const std::vector<con
     }
 }
 
-// A write that the stream still holds in its buffer fails only when it is flushed, so the
-// output is closed here and its failure reported rather than lost at exit.
+// Some file systems report a failed write only when the file is closed, so the output is closed
+// here and its failure reported rather than lost at exit.
 int close_output(run_state& run) {
     if (run.output && std::fclose(run.output.release()) != 0) {
         report("fwrite", errno);
@@ -680,7 +702,7 @@ int main(int argc, char** argv) {
     }
     const char* last_argument = argv[optind];
     if (run.extract_requested) {
-        const file_handle firmware{std::fopen(last_argument, "rb")};
+        const file_handle firmware = open_stream(last_argument, "rb");
         if (!firmware) {
             std::fprintf(stderr, "Cannot open firmware image file %s\n", last_argument);
             return 1;

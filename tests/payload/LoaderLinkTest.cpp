@@ -1,9 +1,10 @@
 // The loader's link refuses what would tie the loader to one place in memory: initialised or
 // zeroed data and a global offset table. Each case links the loader as the build does, with one
 // more source.
-#include "TemporaryDirectory.h"
+#include "tests/fixtures/test_directory.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -16,7 +17,8 @@ struct LinkResult {
 };
 
 LinkResult LinkLoaderWith(const std::string& source, const std::string& flag) {
-    TemporaryDirectory directory;
+    sorvex::fixtures::TestDirectory scratch;
+    std::filesystem::path directory = scratch.Path();
     std::filesystem::path sourcePath = directory / "extra.c";
     std::ofstream(sourcePath) << source;
     std::string command = std::string("'") + ARM_GCC + "' @'" + LOADER_LINK_ARGUMENTS + "' " +

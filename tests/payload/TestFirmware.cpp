@@ -2,10 +2,11 @@
 // as an extracted image file (or a raw image), the loader as a file, then "bootmerge -g mini".
 #include "TestFirmware.h"
 
-#include "TemporaryDirectory.h"
+#include "tests/fixtures/test_directory.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -44,7 +45,8 @@ std::string Quoted(const std::filesystem::path& path) {
 
 std::vector<std::uint8_t> BuildFirmware(const std::vector<TestImage>& images,
                                         const std::vector<std::uint8_t>& loader) {
-    TemporaryDirectory directory;
+    sorvex::fixtures::TestDirectory scratch;
+    std::filesystem::path directory = scratch.Path();
     std::string command = Quoted(BOOTMERGE) + " -g mini -o " + Quoted(directory / "firmware");
     for (std::size_t i = 0; i < images.size(); ++i) {
         std::filesystem::path file = directory / ("image" + std::to_string(i));

@@ -167,8 +167,8 @@ TEST_F(Build, RevisionReplacesHighestImageVersion) {
     write_file("loader.bin", pattern(0x200, 10));
     for (const auto& [revision, expected] :
          {std::pair<const char*, std::uint32_t>{"0", 0x210}, {"0x1FF", 0x1FF}, {" 999", 0x999}}) {
-        const tool_result result = run(
-            {"-g", "nano", "-r", revision, "-o", "fw.bin", "-v", "-i", "sys.bin", "loader.bin"});
+        const tool_result result =
+            run({"-g", "nano", "-r", revision, "-o", "fw.bin", "-i", "sys.bin", "loader.bin"});
         ASSERT_EQ(result.status, 0) << result.err;
         const std::string firmware = read_file("fw.bin");
         ASSERT_GE(firmware.size(), 0x4228u);
@@ -178,6 +178,19 @@ TEST_F(Build, RevisionReplacesHighestImageVersion) {
         }
         EXPECT_EQ(vers, expected) << "revision " << revision;
     }
+}
+
+TEST_F(Build, ChecksumWrapsAroundAt32Bits) {
+    // 0x1010102 bytes of 0xFF add up to 0xFFFFFFFE + 0x100, that is 0xFE after the wrap.
+    write_file("ff.bin", std::string(0x1010102, '\xFF'));
+    write_file("loader.bin", pattern(0x200, 13));
+    const tool_result result =
+        run({"-v", "-g", "mini", "-o", "fw.bin", "-l", "ff.bin", "loader.bin"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("devOffset: 0x00004600 entryOffset: 0x00000000 loadAddr: 0xFFFFFFFF "
+                              "chksum: 0x000000FE\n"),
+              std::string::npos)
+        << result.out;
 }
 
 TEST_F(Build, ImagesAddedBeforeVersionThreeKeepTheirPlaceAndAddress) {
