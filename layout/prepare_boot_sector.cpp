@@ -1,7 +1,7 @@
 // The merge works on the two work files, as the sequence leaves them, through binary streams.
 #include "layout/prepare_boot_sector.h"
 
-#include "layout/template_extraction.h"
+#include "payload/catalogue/payload_store.h"
 #include "player/transfers.h"
 
 #include <array>
@@ -32,13 +32,12 @@ void EmptyBootSector(const std::string& bootSectorPath) {
 
 } // namespace
 
-bool PrepareBootSector(const PlayerDrive& drive, const std::string& bootSectorPath,
-                       const std::string& sectorZeroPath) {
-    const bool prepared = ExtractBootSectorTemplate(bootSectorPath) &&
-                          SaveSectorZero(drive, sectorZeroPath) == 1 &&
-                          MergeMusicPosition(bootSectorPath, sectorZeroPath);
+bool PrepareBootSector(const PlayerDrive& drive, const WorkFiles& files) {
+    const bool prepared = ExtractPayload(BootSectorPayload, files) &&
+                          SaveSectorZero(drive, files.SectorZeroPath) == 1 &&
+                          MergeMusicPosition(files.BootSectorPath, files.SectorZeroPath);
     if (!prepared) {
-        EmptyBootSector(bootSectorPath);
+        EmptyBootSector(files.BootSectorPath);
     }
     return prepared;
 }

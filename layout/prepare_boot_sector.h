@@ -2,6 +2,7 @@
 #pragma once
 
 #include "player/player_drive.h"
+#include "work/work_files.h"
 
 #include <string>
 
@@ -12,11 +13,10 @@ namespace sorvex {
 inline constexpr std::size_t MusicPositionOffset = 470;
 inline constexpr std::size_t MusicPositionSize = 8;
 
-// Writes the template to bootSectorPath, saves the player's sector 0 to sectorZeroPath, and copies
-// the player's own bytes 470 to 477 into the boot sector file. The player is only read. On
+// Brings the template out to BootSectorPath, saves the player's sector 0 to SectorZeroPath, and
+// copies the player's own bytes 470 to 477 into the boot sector file. The player is only read. On
 // failure the boot sector file is left empty, so the template's own music position can never
 // reach the player in place of the player's.
-bool PrepareBootSector(const PlayerDrive& drive, const std::string& bootSectorPath,
-                       const std::string& sectorZeroPath);
+bool PrepareBootSector(const PlayerDrive& drive, const WorkFiles& files);
 
 } // namespace sorvex

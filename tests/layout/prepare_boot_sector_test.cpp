@@ -16,6 +16,13 @@ using fixtures::Bytes;
 
 const Bytes Template(BootSectorTemplate.begin(), BootSectorTemplate.end());
 
+WorkFiles Files(const std::string& bootSector, const std::string& sectorZero) {
+    WorkFiles files;
+    files.BootSectorPath = bootSector;
+    files.SectorZeroPath = sectorZero;
+    return files;
+}
+
 TEST(PrepareBootSector, TakesOnlyTheMusicPositionFromThePlayer) {
     struct Case {
         std::uint32_t musicFirst;
@@ -34,7 +41,7 @@ TEST(PrepareBootSector, TakesOnlyTheMusicPositionFromThePlayer) {
         const std::string bootSector = directory.File("boot");
         const std::string sectorZero = directory.File("zero");
 
-        ASSERT_TRUE(PrepareBootSector(drive, bootSector, sectorZero));
+        ASSERT_TRUE(PrepareBootSector(drive, Files(bootSector, sectorZero)));
         Bytes expected = Template;
         PutLe32(expected, 470, c.musicFirst);
         PutLe32(expected, 474, c.musicCount);
@@ -60,10 +67,10 @@ TEST(PrepareBootSector, FailsWithAnEmptyBootSectorWhenThePlayersBytesCannotBeHad
     for (const Case& c : {Case{"no player", absent, sectorZero},
                           Case{"sector copy cannot be written", player, nowhere}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(PrepareBootSector(c.drive, bootSector, c.sectorZeroPath));
+        EXPECT_FALSE(PrepareBootSector(c.drive, Files(bootSector, c.sectorZeroPath)));
         EXPECT_EQ(fixtures::SizeOf(bootSector), 0);
     }
-    EXPECT_FALSE(PrepareBootSector(player, nowhere, sectorZero));
+    EXPECT_FALSE(PrepareBootSector(player, Files(nowhere, sectorZero)));
 }
 
 } // namespace

@@ -32,7 +32,10 @@ TEST(WritesOnPlayer, KeepToThePlanAndLeaveTheMusicPartitionAlone) {
     fixtures::WriteFile(firmware, fixtures::PatternBytes(2 * fixtures::MiB + 777, 31));
     const auto installer = fixtures::MakeInstallerFile(directory.File("installer"));
 
-    ASSERT_TRUE(PrepareBootSector(player.Drive(), bootSector, sectorZero));
+    WorkFiles files;
+    files.BootSectorPath = bootSector;
+    files.SectorZeroPath = sectorZero;
+    ASSERT_TRUE(PrepareBootSector(player.Drive(), files));
     ASSERT_EQ(DumpFirmwareArea(player.Drive(), dump), 1);
     ASSERT_EQ(WriteFileToPlayer(BootSectorFile, player.Drive(), bootSector), 1);
     ASSERT_EQ(WriteFileToPlayer(FirmwareFile, player.Drive(), firmware), 1);

@@ -1,0 +1,166 @@
+// The whole install by the delivered sorvex-install onto a fresh simulated player, against dd
+// moving the same bytes: the two reads (sector 0 and the firmware area) and the three writes (the
+// boot sector, the new firmware in whole 32 KiB blocks, the root image) with
+// bs=32k oflag=direct,dsync; the ratio of the medians (bar: at most 1.25). Then the installer's
+// start-up time to its first detection (no player attached), with and without the appended
+// images: the images must not make it grow.
+// usage: install_bench [DIRECTORY [ROUNDS]]   (default: $TMPDIR or /tmp, 3 rounds)
+#include "layout/disk_map.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr int StartUpRuns = 30;
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Seconds that the command line took; negative when it failed.
+double Timed(const std::string& commandLine) {
+    const auto start = Clock::now();
+    const int status = std::system(commandLine.c_str());
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return status == 0 ? seconds : -1;
+}
+
+bool Run(const std::string& commandLine) {
+    return std::system(commandLine.c_str()) == 0;
+}
+
+std::uint32_t Le32At(const std::string& path, std::int64_t position) {
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(position);
+    unsigned char bytes[4] = {};
+    file.read(reinterpret_cast<char*>(bytes), 4);
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+std::string Dd(const std::string& arguments) {
+    return "dd " + arguments + " status=none";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace sorvex;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string parent = argc > 1 ? argv[1] : (tmp != nullptr && *tmp ? tmp : "/tmp");
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const std::string directory =
+        parent + "/sorvex-install-bench-" + std::to_string(std::random_device()());
+    const std::string drives = directory + "/drives";
+    const std::string work = directory + "/work";
+    const std::string empty = directory + "/no-drives";
+    for (const std::string& made : {drives, work, empty}) {
+        fs::create_directories(made);
+    }
+    const std::string original = directory + "/original.img";
+    const std::string player = drives + "/drive0.img";
+    const std::string ddDisk = directory + "/dd.img";
+    if (!Run(Quoted(MAKE_PLAYER_DISK) + " " + Quoted(original))) {
+        std::fprintf(stderr, "install_bench: the simulated player could not be made\n");
+        return 1;
+    }
+
+    const std::string install = "SORVEX_DRIVE_DIR=" + Quoted(drives) + " TMPDIR=" + Quoted(work) +
+                                " " + Quoted(DELIVERED_INSTALLER) + " --yes >/dev/null";
+    std::printf("directory: %s\ninstall: %s\n", directory.c_str(), install.c_str());
+
+    std::vector<double> installSeconds;
+    std::vector<double> ddSeconds;
+    bool ok = true;
+    for (int round = 0; round < rounds && ok; ++round) {
+        fs::copy_file(original, player, fs::copy_options::overwrite_existing);
+        Run("sync");
+        installSeconds.push_back(Timed(install));
+        ok = installSeconds.back() >= 0;
+
+        // The same bytes as the install moved: its new firmware's length (from the master entry
+        // it wrote) rounded up to whole blocks, the root image, the boot sector.
+        const std::int64_t firmwareLength = 0x4600 + Le32At(player, FirmwareOffset + 0x4210);
+        const std::int64_t firmwareBlocks =
+            (firmwareLength + TransferBlockSize - 1) / TransferBlockSize;
+        const std::string sector = directory + "/sector", dump = directory + "/dump",
+                          boot = directory + "/boot", firmware = directory + "/firmware",
+                          root = directory + "/root";
+        ok = ok && Run(Dd("if=" + Quoted(player) + " of=" + Quoted(boot) + " bs=512 count=1")) &&
+             Run(Dd("if=" + Quoted(player) + " of=" + Quoted(firmware) +
+                    " bs=32k iflag=skip_bytes skip=" + std::to_string(FirmwareOffset) +
+                    " count=" + std::to_string(firmwareBlocks))) &&
+             Run(Dd("if=" + Quoted(player) + " of=" + Quoted(root) +
+                    " bs=32k iflag=skip_bytes,count_bytes skip=" + std::to_string(LinuxOffset) +
+                    " count=" + std::to_string(LinuxPartitionSize)));
+        fs::copy_file(original, ddDisk, fs::copy_options::overwrite_existing);
+        Run("sync");
+        const std::string disk = Quoted(ddDisk);
+        const std::string write = " bs=32k oflag=direct,dsync,seek_bytes conv=notrunc";
+        const double seconds =
+            Timed(Dd("if=" + disk + " of=" + Quoted(sector) + " bs=512 count=1") + " && " +
+                  Dd("if=" + disk + " of=" + Quoted(dump) +
+                     " bs=32k iflag=skip_bytes skip=" + std::to_string(FirmwareOffset) +
+                     " count=" + std::to_string(FirmwareDumpSize / TransferBlockSize)) +
+                  " && " + Dd("if=" + Quoted(boot) + " of=" + disk + write + " seek=0") + " && " +
+                  Dd("if=" + Quoted(firmware) + " of=" + disk + write +
+                     " seek=" + std::to_string(FirmwareOffset)) +
+                  " && " +
+                  Dd("if=" + Quoted(root) + " of=" + disk + write +
+                     " seek=" + std::to_string(LinuxOffset)));
+        ddSeconds.push_back(seconds);
+        ok = ok && seconds >= 0;
+        std::printf("round %d: install %.3f s, dd %.3f s\n", round + 1, installSeconds.back(),
+                    ddSeconds.back());
+    }
+
+    // Start-up to the first detection: with no player attached the installer ends right after it.
+    const std::string noPlayer = "SORVEX_DRIVE_DIR=" + Quoted(empty) + " ";
+    std::vector<double> delivered;
+    std::vector<double> linked;
+    for (int run = 0; run < StartUpRuns && ok; ++run) {
+        const auto start = Clock::now();
+        std::system((noPlayer + Quoted(DELIVERED_INSTALLER) + " >/dev/null 2>&1").c_str());
+        delivered.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        const auto middle = Clock::now();
+        std::system((noPlayer + Quoted(LINKED_INSTALLER) + " >/dev/null 2>&1").c_str());
+        linked.push_back(std::chrono::duration<double>(Clock::now() - middle).count());
+    }
+    fs::remove_all(directory);
+    if (!ok) {
+        std::fprintf(stderr, "install_bench: the install or a dd step failed\n");
+        return 1;
+    }
+
+    const double ratio = Median(installSeconds) / Median(ddSeconds);
+    const double startUpRatio = Median(delivered) / Median(linked);
+    std::printf(
+        "median: install %.3f s, dd %.3f s, ratio (install / dd) %.3f (bar: at most 1.25)\n",
+        Median(installSeconds), Median(ddSeconds), ratio);
+    std::printf("start-up to first detection, median of %d: with the images (%lld bytes) %.2f ms, "
+                "without them (%lld bytes) %.2f ms, ratio %.3f\n",
+                StartUpRuns, static_cast<long long>(fs::file_size(DELIVERED_INSTALLER)),
+                Median(delivered) * 1000, static_cast<long long>(fs::file_size(LINKED_INSTALLER)),
+                Median(linked) * 1000, startUpRatio);
+    // The start-up may not grow with the images: allow only the noise of a few process starts.
+    return ratio <= 1.25 && startUpRatio <= 1.2 ? 0 : 2;
+}

@@ -1,0 +1,26 @@
+// The catalogue of the payloads that the installer carries, and their extraction into the work
+// files when the install sequence first needs them.
+#pragma once
+
+#include "work/work_files.h"
+
+namespace sorvex {
+
+// ExtractPayload's selectors; 4 is not assigned.
+inline constexpr unsigned ToolPayload = 0;
+inline constexpr unsigned KernelPayload = 1;
+inline constexpr unsigned LoaderPayload = 2;
+inline constexpr unsigned RuntimePayload = 3;
+inline constexpr unsigned BootSectorPayload = 5;
+
+// Writes the selected payload to its work file (ToolPath, KernelPath, LoaderPath, BootSectorPath),
+// replacing what the file held. The tool's run-time library (selector 3) carries nothing, since the
+// tool is linked statically: true, and nothing is written, so no file of another program under a
+// fixed name is ever touched. An unassigned selector writes nothing and gives false. False, too,
+// when the work file cannot be opened or written whole.
+bool ExtractPayload(unsigned selector, const WorkFiles& files);
+
+// Writes the decoded LoaderStore to LoaderPath, one byte per stored value.
+bool DecodeLoader(const WorkFiles& files);
+
+} // namespace sorvex

@@ -1,0 +1,21 @@
+// POSIX shell: a single-quoted word is taken literally, except the single quote itself, which
+// closes the quotes, stands escaped, and opens them again.
+#include "work/tool_script.h"
+
+namespace sorvex {
+
+const char* const ScriptLineEnd = "\n";
+
+std::string QuotedForScript(const std::string& path) {
+    std::string quoted = "'";
+    for (const char c : path) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+} // namespace sorvex

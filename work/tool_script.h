@@ -1,0 +1,22 @@
+// The two-line script that runs the firmware tool: first it splits the player's own image out of
+// the saved firmware area, then it builds the new firmware from that image, the kernel and the
+// loader.
+#pragma once
+
+#include "work/work_files.h"
+
+#include <string>
+
+namespace sorvex {
+
+// Between the script's two lines: CR LF on Windows, LF on POSIX.
+extern const char* const ScriptLineEnd;
+
+// A path as one word that the script's command processor takes literally, whatever it holds.
+std::string QuotedForScript(const std::string& path);
+
+// The script's bytes: line 1, ScriptLineEnd, line 2, and no line end after it. Every path is
+// quoted; the fixed words and their order are those of the tool's command line.
+std::string ToolScriptText(const WorkFiles& files);
+
+} // namespace sorvex
