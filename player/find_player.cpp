@@ -9,6 +9,12 @@
 namespace sorvex {
 
 int FindPlayer(PlayerDrive& drive) {
+    bool drivesRefused = false;
+    return FindPlayer(drive, drivesRefused);
+}
+
+int FindPlayer(PlayerDrive& drive, bool& drivesRefused) {
+    drivesRefused = false;
     for (int number = 0; number < DriveNumberCount; ++number) {
         drive.Path = platform::PhysicalDrivePath(number);
         platform::OpenResult opened = platform::OpenForSharedRead(drive.Path);
@@ -16,6 +22,7 @@ int FindPlayer(PlayerDrive& drive) {
             return -1;
         }
         if (opened.error != platform::OpenError::None) {
+            drivesRefused = drivesRefused || opened.error == platform::OpenError::Denied;
             continue;
         }
         Sector first{};

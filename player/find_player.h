@@ -12,4 +12,8 @@ inline constexpr int DriveNumberCount = 27;
 // record, or -1. Opens each drive shared and only for reading; writes nothing.
 int FindPlayer(PlayerDrive& drive);
 
+// The same, also telling whether some drive was refused for lack of rights, so that a player may
+// have been missed.
+int FindPlayer(PlayerDrive& drive, bool& drivesRefused);
+
 } // namespace sorvex

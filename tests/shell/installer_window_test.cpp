@@ -1,0 +1,193 @@
+// The wizard window with the installer's real services on the scripted backend: whole installs on
+// a simulated player in both languages with the label blinking through the long steps, a failure,
+// Cancel before the first write, and "&Finish". Each test has its own drive directory, TMPDIR and
+// copy of the delivered installer.
+#include "fake_installer.h"
+#include "layout/disk_map.h"
+#include "layout/little_endian.h"
+#include "layout/sector.h"
+#include "shell/install_reasons.h"
+#include "shell/installer_services.h"
+#include "shell/texts.h"
+#include "tests/fixtures/player_test_disk.h"
+#include "ui/scripted/scripted_backend.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace sorvex;
+namespace fs = std::filesystem;
+
+// What a timer tick found on the window.
+struct Tick {
+    std::string label;
+    bool labelVisible;
+    bool button1Enabled;
+    bool button2Enabled;
+};
+
+class InstallerWindow : public testing::TestWithParam<bool> {
+  protected:
+    InstallerWindow() {
+        ResetProcessState();
+        fs::create_directory(temporary);
+        fs::copy_file(DELIVERED_INSTALLER, installer);
+    }
+
+    TForm1& Create(bool japanese) {
+        WindowServices services = InstallerServices(installer);
+        services.SystemLanguageIsJapanese = [japanese] { return japanese; };
+        application.Initialize();
+        application.CreateForm(Form1, services);
+        TForm1& form = *Form1;
+        form.Timer1->OnTimer = [this, &form](ui::TObject* sender) {
+            form.Timer1Timer(sender);
+            ticks.push_back({form.Label1->Caption, form.Label1->Visible, form.Button1->Enabled,
+                             form.Button2->Enabled});
+        };
+        backend.AdvanceOnEveryProcessMessages(100ms);
+        return form;
+    }
+
+    // Clicks Next and serves the queue once, which runs the whole sequence.
+    void ClickNext(TForm1& form) {
+        backend.Click(*form.Button1);
+        application.ProcessMessages();
+    }
+
+    fixtures::Bytes Player() const { return fixtures::ReadFile(player.Image()); }
+
+    fixtures::TestDirectory directory;
+    fixtures::PlayerTestDisk player{directory};
+    std::string temporary = directory.File("tmp");
+    fixtures::ScopedVariable tmpdir{"TMPDIR", temporary};
+    std::string installer = directory.File("sorvex-installer");
+    ui::ScriptedBackend backend;
+    ui::TApplication application{backend};
+    std::vector<Tick> ticks;
+};
+
+TEST_P(InstallerWindow, InstallsWholeAndFinishesWithoutTouchingAnything) {
+    const bool japanese = GetParam();
+    const WindowTexts& texts = TextsFor(japanese);
+    TForm1& form = Create(japanese);
+    EXPECT_EQ(form.Label1->Caption, texts.StartPrompt);
+    EXPECT_FALSE(fs::is_empty(temporary)) << "work files named at creation";
+
+    ClickNext(form);
+
+    // Installing: blinking, Next disabled, Cancel enabled until the first write.
+    ASSERT_GT(ticks.size(), 4u);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_EQ(ticks[i].label, texts.Installing);
+        EXPECT_EQ(ticks[i].labelVisible, i % 2 == 1) << "tick " << i;
+        EXPECT_FALSE(ticks[i].button1Enabled);
+    }
+    EXPECT_TRUE(ticks.front().button2Enabled);
+    EXPECT_FALSE(ticks.back().button2Enabled);
+
+    // Done.
+    EXPECT_TRUE(backend.Messages().empty());
+    EXPECT_EQ(InstallDone, 1);
+    EXPECT_EQ(form.Label1->Caption, texts.Done);
+    EXPECT_TRUE(form.Label1->Visible);
+    EXPECT_EQ(form.Button1->Caption, texts.FinishButton);
+    EXPECT_TRUE(form.Button1->Enabled);
+    EXPECT_FALSE(form.Button2->Enabled);
+    EXPECT_FALSE(form.Timer1->Enabled);
+    EXPECT_TRUE(fs::is_empty(temporary));
+    const fixtures::Bytes installed = Player();
+    const fixtures::Bytes image = fixtures::ReadFile(japanese ? JAPANESE_IMAGE : ENGLISH_IMAGE);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), installed.begin() + LinuxOffset));
+    EXPECT_NE(installed, player.Original());
+
+    // "&Finish" closes the window and changes nothing.
+    backend.Click(*form.Button1);
+    application.Run();
+    EXPECT_FALSE(backend.IsShowing(form));
+    EXPECT_EQ(Player(), installed);
+    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_TRUE(backend.Messages().empty());
+}
+
+// The player's table puts its music inside the planned Linux partition, so the sequence fails
+// before the first write.
+TEST_P(InstallerWindow, SettlesAfterAFailureWithItsReason) {
+    const bool japanese = GetParam();
+    fixtures::Bytes sector = fixtures::ReadBytes(player.Image(), 0, SectorSize);
+    PutLe32(sector, PartitionEntryOffset(2) + EntryFirstSector, 70000);
+    fixtures::WriteBytes(player.Image(), 0, sector);
+    const fixtures::Bytes before = Player();
+    TForm1& form = Create(japanese);
+
+    ClickNext(form);
+
+    ASSERT_EQ(backend.Messages().size(), 1u);
+    EXPECT_EQ(backend.Messages()[0].Text, "Failed In Installation");
+    const InstallReason reason = FailureReason(InstallStep::CheckPlayerTable);
+    EXPECT_EQ(form.Label1->Caption, japanese ? reason.Japanese : reason.English);
+    EXPECT_TRUE(form.Label1->Visible);
+    EXPECT_FALSE(form.Timer1->Enabled);
+    EXPECT_FALSE(form.Button1->Enabled);
+    EXPECT_TRUE(form.Button2->Enabled);
+    EXPECT_EQ(InstallDone, 0);
+    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_EQ(Player(), before);
+
+    backend.Click(*form.Button2);
+    application.Run();
+    EXPECT_FALSE(backend.IsShowing(form));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, InstallerWindow, testing::Values(false, true),
+                         [](const auto& language) {
+                             return language.param ? "Japanese" : "English";
+                         });
+
+using InstallerWindowAlone = InstallerWindow;
+
+// Cancel, clicked while the first long step copies, stops the sequence before anything is
+// written; the window closes with the work files gone.
+TEST_F(InstallerWindowAlone, CancelBeforeTheFirstWriteLeavesThePlayerAsItWas) {
+    TForm1& form = Create(false);
+    backend.Click(*form.Button1);
+    backend.Click(*form.Button2, 1ms);
+    application.Run();
+
+    EXPECT_FALSE(backend.IsShowing(form));
+    EXPECT_TRUE(backend.Messages().empty());
+    EXPECT_EQ(Player(), player.Original());
+    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_EQ(InstallDone, 0);
+}
+
+// Without a player the window opens in the no-player state and names no work file.
+TEST_F(InstallerWindowAlone, NoPlayerAtStart) {
+    fs::remove(player.Image());
+    TForm1& form = Create(false);
+    EXPECT_EQ(form.Label1->Caption, EnglishTexts.NotFound);
+    EXPECT_FALSE(form.Button1->Enabled);
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+// A player removed before the click: the not-found text, no timer, and Cancel still removes the
+// work files named at creation.
+TEST_F(InstallerWindowAlone, PlayerGoneBeforeTheClick) {
+    TForm1& form = Create(false);
+    fs::remove(player.Image());
+    ClickNext(form);
+    EXPECT_EQ(form.Label1->Caption, EnglishTexts.NotFound);
+    EXPECT_FALSE(form.Button1->Enabled);
+    EXPECT_FALSE(form.Timer1->Enabled);
+    EXPECT_FALSE(fs::is_empty(temporary));
+
+    backend.Click(*form.Button2);
+    application.Run();
+    EXPECT_FALSE(backend.IsShowing(form));
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+} // namespace
