@@ -73,23 +73,6 @@ int OpenUncached(const std::string& path, int flags) {
 
 } // namespace
 
-File::File(File&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = InvalidHandle;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        other.handle_ = InvalidHandle;
-    }
-    return *this;
-}
-
-File::~File() {
-    Close();
-}
-
 void File::Close() {
     if (IsOpen()) {
         close(Descriptor(handle_));

@@ -68,23 +68,6 @@ constexpr std::size_t LargestPiece = 1u << 30;
 
 } // namespace
 
-File::File(File&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = InvalidHandle;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        other.handle_ = InvalidHandle;
-    }
-    return *this;
-}
-
-File::~File() {
-    Close();
-}
-
 void File::Close() {
     if (IsOpen()) {
         CloseHandle(Native(handle_));
