@@ -33,8 +33,12 @@ class File {
     std::int64_t ReadAt(std::int64_t position, std::span<std::uint8_t> into);
 
     // Writes the whole span at a byte position; true once every byte has been handed over (and,
-    // for a handle opened for writing, has reached the disk).
+    // on a drive opened for writing, has reached the disk).
     bool WriteAt(std::int64_t position, std::span<const std::uint8_t> from);
+
+    // True once everything written through this handle has reached the disk. A work file is only
+    // known to be on disk after this; a drive's writes are already there when they return.
+    bool Flush();
 
     // The length in bytes (of the medium, for a drive), or -1.
     std::int64_t Length();
@@ -60,8 +64,10 @@ OpenResult OpenForSharedRead(const std::string& path);
 // Reading with no other exclusive opener allowed while the handle lives.
 OpenResult OpenForExclusiveRead(const std::string& path);
 
-// Exclusive writing that bypasses the system's cache: each write has reached the disk when it
-// returns. Buffers handed to WriteAt should come from AlignedBuffer.
+// Exclusive writing that bypasses the system's cache. On a drive (OpenExisting) each write has
+// reached the disk when it returns; a created work file may rely on one Flush at its end instead,
+// where the system makes a write-through per block costly. Buffers handed to WriteAt should come
+// from AlignedBuffer.
 OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation);
 
 } // namespace sorvex::platform

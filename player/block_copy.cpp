@@ -88,7 +88,9 @@ int CopyBlocks(const PlayerDrive& drive, const std::string& filePath, const Bloc
             processMessages(done + wanted, copy.length);
         }
     }
-    return 1;
+    // A saved copy counts only once it is on disk: the firmware area's copy is what the user has
+    // left if the player's writes go wrong.
+    return destination.Flush() ? 1 : 0;
 }
 
 } // namespace sorvex

@@ -112,6 +112,10 @@ bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
     return true;
 }
 
+bool File::Flush() {
+    return FlushFileBuffers(Native(handle_)) != 0;
+}
+
 std::int64_t File::Length() {
     LARGE_INTEGER size{};
     if (GetFileSizeEx(Native(handle_), &size)) {
