@@ -7,7 +7,8 @@ fsck.fat); the firmware tool is the Windows bootmerge.exe under Wine. The instal
 --yes from a temporary directory whose name holds blanks and the command processor's
 metacharacters, so its work files and its .bat go there.
 
-What is checked: the exit status and the plain progress lines; sector 0 is the boot sector
+Before it, the installer is run without a player and without a "yes", and must write nothing.
+What the install is checked for: the exit status and the plain progress lines; sector 0 is the boot sector
 template with the player's own music position; the firmware area holds exactly what bootmerge
 builds from the player's own system image (split out of the old firmware area), the carried
 kernel and loader; the Linux partition equals the English root image and e2fsck finds it clean;
@@ -121,18 +122,25 @@ def make_player_disk(args, work, disk):
         sys.exit("the music partition could not be made")
 
 
-def install(args, work, drives, temporary):
-    """Runs the installer's own copy through a .bat that names the temporary directory: Wine sets
-    TMP from its own registry, so the Linux environment cannot."""
+def run_installer(args, work, drives, temporary, arguments, answer=""):
+    """Runs the installer's own copy through a .bat that names the temporary directory (Wine sets
+    TMP from its own registry, so the Linux environment cannot), with the answer on its input."""
     installer = os.path.join(work, "sorvex-install.exe")
-    shutil.copyfile(args.installer, installer)
+    if not os.path.exists(installer):
+        shutil.copyfile(args.installer, installer)
     script = os.path.join(work, "install.bat")
     with open(script, "wb") as f:
-        f.write(('@set "TMP=%s"\r\n@"%s" --yes\r\n'
-                 % (windows_path(temporary), windows_path(installer))).encode())
+        f.write(('@set "TMP=%s"\r\n@"%s" %s\r\n'
+                 % (windows_path(temporary), windows_path(installer), arguments)).encode())
     environment = dict(os.environ, SORVEX_DRIVE_DIR=windows_path(drives))
     return run([args.wine, "cmd", "/d", "/c", windows_path(script)], env=environment,
-               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
+               input=answer, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+               errors="replace")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
 
 
 def built_firmware(args, work, original):
@@ -177,11 +185,20 @@ def main():
         os.mkdir(temporary)
         disk = os.path.join(drives, "drive0.img")
         make_player_disk(args, work, disk)
-        with open(disk, "rb") as f:
-            original = f.read()
+        original = read(disk)
+
+        empty = os.path.join(work, "no drives")
+        os.mkdir(empty)
+        result = run_installer(args, work, empty, temporary, "--yes")
+        check(result.returncode == 1 and "iPod is not found" in result.stdout,
+              "without a player it says so and exits with 1")
+        result = run_installer(args, work, drives, temporary, "", "no\n")
+        check(result.returncode == 1 and 'Type "yes" to install' in result.stdout,
+              "it asks for a yes, and without one exits with 1")
+        check(read(disk) == original, "without a yes nothing is written")
 
         os.utime(temporary, (0, 0))
-        result = install(args, work, drives, temporary)
+        result = run_installer(args, work, drives, temporary, "--yes")
         print(result.stdout)
         check(result.returncode == 0, "sorvex-install.exe --yes exits with 0")
         for line in ("Saving the firmware area\n", "Building the new firmware\n",
@@ -189,8 +206,7 @@ def main():
             check(line in result.stdout, "it says " + repr(line))
         check("\r" not in result.stdout.replace("\r\n", "\n"), "no bar is drawn into a pipe")
 
-        with open(disk, "rb") as f:
-            now = f.read()
+        now = read(disk)
         check(len(now) == len(original), "the disk keeps its size")
         with open(args.boot_sector, "rb") as f:
             sector = bytearray(f.read())
