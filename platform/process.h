@@ -18,9 +18,10 @@ struct ProcessStatus {
     int code = 0;
 };
 
-// Starts the system's command processor on the script (/bin/sh on POSIX), with the installer's
-// environment and current directory. The script's path goes to it as one argument of its own,
-// never through a command line. -1 when the process cannot be started.
+// Starts the system's command processor on the script, hidden, with the installer's environment.
+// POSIX: /bin/sh in the installer's current directory, the script's path as one argument of its
+// own. Windows: cmd.exe in the script's directory, the script's file name quoted on its command
+// line. -1 when the process cannot be started.
 std::int64_t StartScript(const std::string& scriptPath);
 
 // Asks once whether the process has ended, without waiting. Once it reports the end, the process

@@ -1,12 +1,12 @@
 // POSIX shell: a single-quoted word is taken literally, except the single quote itself, which
-// closes the quotes, stands escaped, and opens them again.
+// closes the quotes, stands escaped, and opens them again; so every path can be quoted.
 #include "work/tool_script.h"
 
 namespace sorvex {
 
 const char* const ScriptLineEnd = "\n";
 
-std::string QuotedForScript(const std::string& path) {
+std::optional<std::string> QuotedForScript(const std::string& path) {
     std::string quoted = "'";
     for (const char c : path) {
         if (c == '\'') {

@@ -13,12 +13,15 @@ namespace sorvex {
 namespace {
 
 bool WriteScript(const WorkFiles& files) {
-    const std::string text = ToolScriptText(files);
+    const std::optional<std::string> text = ToolScriptText(files);
+    if (!text) {
+        return false;
+    }
     std::FILE* file = std::fopen(files.ScriptPath.c_str(), "wb");
     if (file == nullptr) {
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool written = std::fwrite(text->data(), 1, text->size(), file) == text->size();
     return std::fclose(file) == 0 && written;
 }
 

@@ -10,7 +10,8 @@ namespace sorvex {
 
 enum class ToolRunEnd {
     PayloadNotWritten, // a payload could not be brought out; nothing was started
-    ScriptNotWritten,  // the script could not be written; nothing was started
+    ScriptNotWritten,  // the script could not be written (or a path not quoted for it); nothing
+                       // was started
     NotStarted,        // the command processor could not be started
     Exited,            // the script ended by itself; code is its exit status
     Killed,            // the script was ended by a signal; code is its number

@@ -4,14 +4,19 @@
 
 namespace sorvex {
 
-std::string ToolScriptText(const WorkFiles& files) {
-    const std::string tool = QuotedForScript(files.ToolPath);
-    const std::string apple = QuotedForScript(files.AppleImagePath);
-    const std::string lineOne =
-        tool + " -g mini -o " + apple + " -e 0 " + QuotedForScript(files.FirmwareDumpPath);
-    const std::string lineTwo = tool + " -g mini -o " + QuotedForScript(files.NewFirmwarePath) +
-                                " -i " + apple + " -l " + QuotedForScript(files.KernelPath) + " " +
-                                QuotedForScript(files.LoaderPath);
+std::optional<std::string> ToolScriptText(const WorkFiles& files) {
+    const std::optional<std::string> tool = QuotedForScript(files.ToolPath);
+    const std::optional<std::string> apple = QuotedForScript(files.AppleImagePath);
+    const std::optional<std::string> dump = QuotedForScript(files.FirmwareDumpPath);
+    const std::optional<std::string> firmware = QuotedForScript(files.NewFirmwarePath);
+    const std::optional<std::string> kernel = QuotedForScript(files.KernelPath);
+    const std::optional<std::string> loader = QuotedForScript(files.LoaderPath);
+    if (!tool || !apple || !dump || !firmware || !kernel || !loader) {
+        return std::nullopt;
+    }
+    const std::string lineOne = *tool + " -g mini -o " + *apple + " -e 0 " + *dump;
+    const std::string lineTwo =
+        *tool + " -g mini -o " + *firmware + " -i " + *apple + " -l " + *kernel + " " + *loader;
     return lineOne + ScriptLineEnd + lineTwo;
 }
 

@@ -5,6 +5,7 @@
 
 #include "work/work_files.h"
 
+#include <optional>
 #include <string>
 
 namespace sorvex {
@@ -12,11 +13,13 @@ namespace sorvex {
 // Between the script's two lines: CR LF on Windows, LF on POSIX.
 extern const char* const ScriptLineEnd;
 
-// A path as one word that the script's command processor takes literally, whatever it holds.
-std::string QuotedForScript(const std::string& path);
+// A path as one word that the script's command processor takes literally; nullopt for a path
+// that it cannot be made to take so.
+std::optional<std::string> QuotedForScript(const std::string& path);
 
 // The script's bytes: line 1, ScriptLineEnd, line 2, and no line end after it. Every path is
-// quoted; the fixed words and their order are those of the tool's command line.
-std::string ToolScriptText(const WorkFiles& files);
+// quoted; the fixed words and their order are those of the tool's command line. nullopt when a
+// path cannot be quoted.
+std::optional<std::string> ToolScriptText(const WorkFiles& files);
 
 } // namespace sorvex

@@ -1,9 +1,11 @@
-// The tool script and its run: the script's exact bytes, paths that hold blanks and shell
-// metacharacters reaching the real tool as one word each, and every way the run can end.
+// The tool run: the real tool, run through the system's own command processor, reached by paths
+// that hold blanks and that processor's metacharacters as one word each, and every way the run
+// can end.
 #include "layout/disk_map.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
 #include "tests/fixtures/player_disk.h"
+#include "tests/fixtures/system_traits.h"
 #include "tests/fixtures/test_directory.h"
 #include "work/new_firmware_check.h"
 #include "work/tool_run.h"
@@ -18,27 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Blanks, quotes of both kinds, command substitutions, variables, globs, comments and separators:
-// any of them reaching the shell unquoted would split a path or run the touch.
-constexpr char NastyName[] = "dir with blanks 'q' \"dq\" $(touch INJECTED) `touch INJECTED` "
-                             "$HOME * ? [a] ; & | < > # ~ \\ end";
-
 std::string Text(const fixtures::Bytes& bytes) {
     return {bytes.begin(), bytes.end()};
-}
-
-TEST(ToolScript, HoldsTheTwoCommandLinesWithEveryPathQuoted) {
-    WorkFiles files;
-    files.ToolPath = "/t/it's/tool.bin";
-    files.AppleImagePath = "/t/a b";
-    files.FirmwareDumpPath = "/t/$(dump)";
-    files.NewFirmwarePath = "/t/new;firmware";
-    files.KernelPath = "/t/`kernel`";
-    files.LoaderPath = "/t/loader\"";
-    EXPECT_EQ(ToolScriptText(files),
-              "'/t/it'\\''s/tool.bin' -g mini -o '/t/a b' -e 0 '/t/$(dump)'\n"
-              "'/t/it'\\''s/tool.bin' -g mini -o '/t/new;firmware' -i '/t/a b' -l '/t/`kernel`' "
-              "'/t/loader\"'");
 }
 
 class ToolRunTest : public ::testing::Test {
@@ -50,24 +33,27 @@ class ToolRunTest : public ::testing::Test {
     void TearDown() override { RemoveWorkFiles(files); }
 
     fixtures::TestDirectory root;
-    std::string temporary = root.File(NastyName);
-    fixtures::ScopedVariable tmpdir{"TMPDIR", temporary};
+    std::string temporary = root.File(fixtures::AwkwardDirectoryName);
+    fixtures::ScopedVariable tmpdir{fixtures::TemporaryDirectoryVariable, temporary};
     WorkFiles files;
 };
 
-TEST_F(ToolRunTest, BuildsTheNewFirmwareThroughPathsFullOfShellMetacharacters) {
-    ASSERT_TRUE(fixtures::BuildFirmware(files.FirmwareDumpPath));
+TEST_F(ToolRunTest, BuildsTheNewFirmwareThroughPathsFullOfMetacharacters) {
+    // Built beside, where the fixture's own command line needs no care with metacharacters.
+    const std::string firmware = root.File("firmware");
+    ASSERT_TRUE(fixtures::BuildFirmware(firmware));
+    fixtures::WriteFile(files.FirmwareDumpPath, fixtures::ReadFile(firmware));
     int polls = 0;
     const ToolRunOutcome outcome = RunFirmwareTool(files, [&] { ++polls; });
 
     EXPECT_EQ(outcome.end, ToolRunEnd::Exited);
     EXPECT_EQ(outcome.code, 0);
     EXPECT_GT(polls, 0);
-    EXPECT_EQ(Text(fixtures::ReadFile(files.ScriptPath)), ToolScriptText(files));
+    EXPECT_EQ(Text(fixtures::ReadFile(files.ScriptPath)), ToolScriptText(files).value_or("-"));
     EXPECT_EQ(CheckNewFirmware(files.NewFirmwarePath), NewFirmwareCheck::Good);
     EXPECT_GT(fixtures::SizeOf(files.AppleImagePath), 0);
     for (const auto& entry : fs::recursive_directory_iterator(root.Path())) {
-        EXPECT_NE(entry.path().filename(), "INJECTED");
+        EXPECT_NE(entry.path().filename(), "INJECTED") << entry.path();
     }
     EXPECT_FALSE(fs::exists("INJECTED"));
 }

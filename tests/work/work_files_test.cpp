@@ -1,9 +1,13 @@
-// Work file naming and removal in a private directory under the test's own TMPDIR.
+// Work file naming and removal in a private directory under the test's own temporary directory,
+// on each system with its own suffixes.
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
+#include "tests/fixtures/system_traits.h"
 #include "tests/fixtures/test_directory.h"
 #include "work/work_files.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -24,33 +28,36 @@ std::vector<std::string> Entries(const std::string& directory) {
 class WorkFilesTest : public ::testing::Test {
   protected:
     fixtures::TestDirectory root;
-    fixtures::ScopedVariable tmpdir{"TMPDIR", root.Path()};
+    fixtures::ScopedVariable tmpdir{fixtures::TemporaryDirectoryVariable, root.Path()};
 };
 
 TEST_F(WorkFilesTest, NamesNineUniqueFilesAndTheToolInAPrivateDirectory) {
     WorkFiles files;
     ASSERT_TRUE(NameWorkFiles(files));
-    EXPECT_EQ(fs::path(files.Directory).parent_path().parent_path(), root.Path());
-    EXPECT_EQ(fs::status(files.Directory).permissions(), fs::perms::owner_all);
+    const fs::path directory = fs::path(files.Directory).parent_path();
+    EXPECT_TRUE(fs::equivalent(directory.parent_path(), root.Path()));
+    EXPECT_EQ(fs::status(directory).permissions(), fixtures::OwnerOnlyPermissions);
 
     const std::vector<const std::string*> unique{&files.KernelPath,     &files.LoaderPath,
                                                  &files.BootSectorPath, &files.AppleImagePath,
                                                  &files.SectorZeroPath, &files.FirmwareDumpPath,
                                                  &files.NewFirmwarePath};
     for (const std::string* path : unique) {
-        EXPECT_EQ(fs::path(*path).parent_path().string() + "/", files.Directory);
+        EXPECT_EQ(fs::path(*path).parent_path(), directory) << *path;
         EXPECT_TRUE(fs::path(*path).filename().string().starts_with("tmp")) << *path;
         EXPECT_EQ(fixtures::SizeOf(*path), 0);
     }
     EXPECT_EQ(files.RuntimePath, files.Directory + "cygwin1.dll");
     EXPECT_FALSE(fs::exists(files.RuntimePath));
-    ASSERT_TRUE(files.ToolPath.ends_with(".bin"));
-    ASSERT_TRUE(files.ScriptPath.ends_with(".sh"));
-    const std::string toolUnique = files.ToolPath.substr(0, files.ToolPath.size() - 4);
-    const std::string scriptUnique = files.ScriptPath.substr(0, files.ScriptPath.size() - 3);
+    ASSERT_TRUE(files.ToolPath.ends_with(ToolSuffix));
+    ASSERT_TRUE(files.ScriptPath.ends_with(ScriptSuffix));
+    const std::string toolUnique =
+        files.ToolPath.substr(0, files.ToolPath.size() - std::strlen(ToolSuffix));
+    const std::string scriptUnique =
+        files.ScriptPath.substr(0, files.ScriptPath.size() - std::strlen(ScriptSuffix));
     EXPECT_EQ(fixtures::SizeOf(toolUnique), 0);
     EXPECT_EQ(fixtures::SizeOf(scriptUnique), 0);
-    EXPECT_EQ(fs::status(files.ToolPath).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(files.ToolPath).permissions(), fixtures::OwnerOnlyPermissions);
     EXPECT_FALSE(fs::exists(files.ScriptPath));
     // Nine unique names and the tool, nothing else.
     EXPECT_EQ(Entries(files.Directory).size(), 10u);
@@ -91,7 +98,7 @@ TEST_F(WorkFilesTest, RemovalNeverDeletesWhatTheRunDidNotMake) {
 }
 
 TEST_F(WorkFilesTest, NamingFailsWithNothingLeftWhereNoDirectoryCanBeMade) {
-    fixtures::ScopedVariable missing("TMPDIR", root.File("missing"));
+    fixtures::ScopedVariable missing(fixtures::TemporaryDirectoryVariable, root.File("missing"));
     WorkFiles files;
     EXPECT_FALSE(NameWorkFiles(files));
     EXPECT_TRUE(files.Directory.empty());

@@ -1,0 +1,26 @@
+// The command processor's ".bat": between double quotes it takes blanks, "&", "|", "<", ">",
+// "(", ")" and "^" literally, and "!" too with delayed expansion off, as the script is started.
+// Only "%" still expands there; "%%" stands for one. A double quote cannot be escaped inside
+// quotes at all, and a control character could end the line, so paths with either are refused;
+// Windows allows neither in a file name.
+#include "work/tool_script.h"
+
+namespace sorvex {
+
+const char* const ScriptLineEnd = "\r\n";
+
+std::optional<std::string> QuotedForScript(const std::string& path) {
+    std::string quoted = "\"";
+    for (const char c : path) {
+        if (c == '"' || static_cast<unsigned char>(c) < 0x20) {
+            return std::nullopt;
+        }
+        quoted += c;
+        if (c == '%') {
+            quoted += '%';
+        }
+    }
+    return quoted + "\"";
+}
+
+} // namespace sorvex
