@@ -141,6 +141,14 @@ NativeForm::NativeForm(TForm& form, TApplication& application)
         }
         ++id;
     }
+    // Windows stacks each new child below its elder siblings; the layer paints in creation order,
+    // later controls above earlier ones, and buttons above all.
+    for (const auto& component : form.Components()) {
+        if (const auto found = controls_.find(component.get()); found != controls_.end()) {
+            SetWindowPos(found->second, HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+    }
     for (HWND button : buttons) {
         SetWindowPos(button, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }

@@ -4,6 +4,8 @@
 #include "ui/win32/native_form.h"
 #include "ui/win32/wide_text.h"
 
+#include <commctrl.h>
+
 namespace ui {
 
 Win32Backend::Win32Backend() = default;
@@ -20,8 +22,14 @@ void* Win32Backend::WindowOf(const TForm& form, const TComponent& control) const
     return found == forms_.end() ? nullptr : found->second->WindowOf(control);
 }
 
+// Registers the common controls' window classes, so that a program whose manifest asks for their
+// current version gets buttons in the system's current look.
 void Win32Backend::Initialize(TApplication& application) {
     application_ = &application;
+    INITCOMMONCONTROLSEX classes{};
+    classes.dwSize = sizeof classes;
+    classes.dwICC = ICC_STANDARD_CLASSES;
+    InitCommonControlsEx(&classes);
 }
 
 void Win32Backend::AddForm(TForm& form) {
