@@ -59,8 +59,10 @@ void Win32Backend::ProcessMessages() {
     SyncAll();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        if (!HandledAsKeyboardNavigation(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
     }
     SyncAll();
 }
@@ -82,6 +84,18 @@ AnsiString Win32Backend::ExeName() const {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     return length == 0 || length >= MAX_PATH ? AnsiString() : AnsiString(path, length);
+}
+
+// Access keys (Alt with the underlined letter) and Tab between the buttons work in a form as in a
+// dialog box. No button is the form's default, so Enter and Escape press none.
+bool Win32Backend::HandledAsKeyboardNavigation(MSG& message) const {
+    HWND root = message.hwnd == nullptr ? nullptr : GetAncestor(message.hwnd, GA_ROOT);
+    for (const auto& [form, native] : forms_) {
+        if (native->Window() == root) {
+            return IsDialogMessageW(root, &message) != 0;
+        }
+    }
+    return false;
 }
 
 void Win32Backend::SyncAll() {
