@@ -9,6 +9,7 @@
 #include "player/find_player.h"
 #include "player/transfers.h"
 #include "shell/console_progress.h"
+#include "shell/console_system.h"
 #include "shell/install_sequence.h"
 #include "work/work_files.h"
 
@@ -32,8 +33,8 @@ constexpr char Usage[] =
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "Reading and writing disks needs root rights. With SORVEX_DRIVE_DIR=DIR set, the disk images\n"
-    "DIR/drive0.img, DIR/drive1.img, ... stand in for the machine's disks.\n"
+    "Reading and writing disks needs %s. With SORVEX_DRIVE_DIR=DIR set, the\n"
+    "disk images DIR/drive0.img, DIR/drive1.img, ... stand in for the machine's disks.\n"
     "Exit status: 0 when the installation completed, 1 otherwise.\n";
 
 struct Options {
@@ -47,7 +48,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
         if (std::strcmp(argv[i], "--yes") == 0) {
             options.yes = true;
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(Usage, stdout);
+            std::printf(Usage, DiskRights);
             status = 0;
             return std::nullopt;
         } else if (std::strcmp(argv[i], "--version") == 0) {
@@ -55,7 +56,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
             status = 0;
             return std::nullopt;
         } else {
-            std::fprintf(stderr, "sorvex-install: unknown option '%s'\n\n%s", argv[i], Usage);
+            std::fprintf(stderr, "sorvex-install: unknown option '%s'\n\n", argv[i]);
+            std::fprintf(stderr, Usage, DiskRights);
             status = 1;
             return std::nullopt;
         }
@@ -156,8 +158,7 @@ int main(int argc, char** argv) {
     }
     PlayerDrive drive;
     if (FindPlayer(drive) == -1) {
-        std::fprintf(stderr, "iPod is not found. Attach the player, unmount its music partition, "
-                             "and run sorvex-install as root.\n");
+        std::fprintf(stderr, "iPod is not found. %s\n", NotFoundAdvice);
         return 1;
     }
     const std::optional<Sector> sectorZero = ReadSectorZero(drive);

@@ -39,7 +39,10 @@ class ToolRunTest : public ::testing::Test {
 };
 
 TEST_F(ToolRunTest, BuildsTheNewFirmwareThroughPathsFullOfMetacharacters) {
-    ASSERT_TRUE(fixtures::BuildFirmware(files.FirmwareDumpPath));
+    // Built beside, where the fixture's own command line needs no care with metacharacters.
+    const std::string firmware = root.File("firmware");
+    ASSERT_TRUE(fixtures::BuildFirmware(firmware));
+    fixtures::WriteFile(files.FirmwareDumpPath, fixtures::ReadFile(firmware));
     int polls = 0;
     const ToolRunOutcome outcome = RunFirmwareTool(files, [&] { ++polls; });
 

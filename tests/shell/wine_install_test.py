@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""sorvex-install.exe end to end under Wine: a whole install onto a simulated player.
+
+The player is a disk image in a drive directory that SORVEX_DRIVE_DIR names; it is made, and the
+disk checked afterwards, with the Linux tools that Wine cannot run (mkfs.fat, mtools, e2fsck,
+fsck.fat); the firmware tool is the Windows bootmerge.exe under Wine. The installer runs with
+--yes from a temporary directory whose name holds blanks and the command processor's
+metacharacters, so its work files and its .bat go there.
+
+Before it, the installer is run without a player and without a "yes", and must write nothing.
+What the install is checked for: the exit status and the plain progress lines; sector 0 is the boot sector
+template with the player's own music position; the firmware area holds exactly what bootmerge
+builds from the player's own system image (split out of the old firmware area), the carried
+kernel and loader; the Linux partition equals the English root image and e2fsck finds it clean;
+the music partition is byte for byte as it was and fsck.fat finds it clean; nothing outside the
+plan changed; no work file is left.
+"""
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SECTOR = 512
+FIRMWARE_FIRST_SECTOR = 63
+FIRMWARE_OFFSET = FIRMWARE_FIRST_SECTOR * SECTOR
+FIRMWARE_PARTITION_SIZE = 16002 * SECTOR
+LINUX_OFFSET = 16065 * SECTOR
+LINUX_PARTITION_SIZE = 64260 * SECTOR
+PLAN_END = LINUX_OFFSET + LINUX_PARTITION_SIZE
+MUSIC_FIRST_SECTOR = 80325
+DISK_SIZE = 96 * 1024 * 1024
+# Blanks, separators, an escape, delayed expansion and a variable: none may reach the command
+# processor unquoted. (The command line of this test's own .bat cannot hold a "%" safely.)
+AWKWARD_TEMPORARY = "tmp with blanks & mkdir INJECTED & ^& !PATH! (x) ; , = ' end"
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok: " if condition else "FAILED: ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, check=False, **kwargs)
+
+
+def made_up_bytes(count, seed):
+    return random.Random(seed).randbytes(count)
+
+
+def player_sector_zero():
+    sector = bytearray(SECTOR)
+    sector[3:11] = b"MSWIN4.1"
+    sector[71:90] = b"iPod       FAT32   "
+    sector[440:444] = (0xEFBEADDE).to_bytes(4, "little")
+    music_sectors = DISK_SIZE // SECTOR - MUSIC_FIRST_SECTOR
+    sector[446 + 8:446 + 12] = FIRMWARE_FIRST_SECTOR.to_bytes(4, "little")
+    sector[446 + 12:446 + 16] = (MUSIC_FIRST_SECTOR - FIRMWARE_FIRST_SECTOR).to_bytes(4, "little")
+    sector[462] = 0x80
+    sector[462 + 4] = 0x0B
+    sector[462 + 8:462 + 12] = MUSIC_FIRST_SECTOR.to_bytes(4, "little")
+    sector[462 + 12:462 + 16] = music_sectors.to_bytes(4, "little")
+    sector[510:512] = b"\x55\xaa"
+    return bytes(sector)
+
+
+def bootmerge(args, tool, arguments):
+    """Runs the Windows tool under Wine; the paths among the arguments go as Windows paths."""
+    result = run([args.wine, tool] + arguments, stdout=subprocess.DEVNULL)
+    return result.returncode == 0
+
+
+def write_at(path, offset, data):
+    with open(path, "r+b") as disk:
+        disk.seek(offset)
+        disk.write(data)
+
+
+def make_player_disk(args, work, disk):
+    with open(disk, "wb") as image:
+        image.truncate(DISK_SIZE)
+    write_at(disk, 0, player_sector_zero())
+
+    system = os.path.join(work, "system")
+    loader = os.path.join(work, "loader")
+    firmware = os.path.join(work, "firmware")
+    with open(system, "wb") as f:
+        f.write(b"MADE-UP PLAYER SYSTEM" + made_up_bytes(1024 * 1024 + 12345 - 21, 2004))
+    loader_bytes = bytearray(made_up_bytes(6000, 2005))
+    loader_bytes[0x100:0x1C8] = bytes(0x1C8 - 0x100)  # its image table
+    with open(loader, "wb") as f:
+        f.write(loader_bytes)
+    if not bootmerge(args, args.bootmerge, ["-g", "mini", "-o", windows_path(firmware), "-l",
+                                            windows_path(system), windows_path(loader)]):
+        sys.exit("bootmerge.exe could not build the player's own firmware")
+    with open(firmware, "rb") as f:
+        write_at(disk, FIRMWARE_OFFSET, f.read())
+
+    music_kib = (DISK_SIZE - MUSIC_FIRST_SECTOR * SECTOR) // 1024
+    made = run([args.mkfs_fat, "-F", "32", "-s", "1", "-S", "512", "--invariant", "-n", "MUSIC",
+                "-h", str(MUSIC_FIRST_SECTOR), "--offset=" + str(MUSIC_FIRST_SECTOR), disk,
+                str(music_kib)], stdout=subprocess.DEVNULL).returncode == 0
+    songs = os.path.join(work, "songs")
+    with open(songs, "wb") as f:
+        f.write(made_up_bytes(300000, 7))
+    partition = disk + "@@" + str(MUSIC_FIRST_SECTOR * SECTOR)
+    environment = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    for command in ([args.mmd, "-i", partition, "::/Music"],
+                    [args.mcopy, "-i", partition, songs, "::/Music/SONG1.MP3"],
+                    [args.mcopy, "-i", partition, songs, "::/NOTES.TXT"]):
+        made = made and run(command, env=environment).returncode == 0
+    if not made:
+        sys.exit("the music partition could not be made")
+
+
+def run_installer(args, work, drives, temporary, arguments, answer=""):
+    """Runs the installer's own copy through a .bat that names the temporary directory (Wine sets
+    TMP from its own registry, so the Linux environment cannot), with the answer on its input."""
+    installer = os.path.join(work, "sorvex-install.exe")
+    if not os.path.exists(installer):
+        shutil.copyfile(args.installer, installer)
+    script = os.path.join(work, "install.bat")
+    with open(script, "wb") as f:
+        f.write(('@set "TMP=%s"\r\n@"%s" %s\r\n'
+                 % (windows_path(temporary), windows_path(installer), arguments)).encode())
+    environment = dict(os.environ, SORVEX_DRIVE_DIR=windows_path(drives))
+    return run([args.wine, "cmd", "/d", "/c", windows_path(script)], env=environment,
+               input=answer, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+               errors="replace")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def built_firmware(args, work, original):
+    """What bootmerge builds from the player's own system image, the kernel and the loader."""
+    area = os.path.join(work, "old-firmware-area")
+    own = os.path.join(work, "own-image")
+    expected = os.path.join(work, "expected-firmware")
+    with open(area, "wb") as f:
+        f.write(original[FIRMWARE_OFFSET:FIRMWARE_OFFSET + FIRMWARE_PARTITION_SIZE])
+    split = bootmerge(args, args.bootmerge,
+                      ["-g", "mini", "-o", windows_path(own), "-e", "0", windows_path(area)])
+    built = split and bootmerge(args, args.bootmerge,
+                                ["-g", "mini", "-o", windows_path(expected), "-i",
+                                 windows_path(own), "-l", windows_path(args.kernel),
+                                 windows_path(args.loader)])
+    if not built:
+        sys.exit("bootmerge.exe could not build the expected firmware")
+    with open(expected, "rb") as f:
+        return f.read()
+
+
+def clean(command, data, work, name):
+    path = os.path.join(work, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return run(command + [path], stdout=subprocess.DEVNULL,
+               stderr=subprocess.DEVNULL).returncode == 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    for option in ("wine", "installer", "bootmerge", "boot-sector", "kernel", "loader", "english",
+                   "mkfs-fat", "mmd", "mcopy", "e2fsck", "fsck-fat"):
+        parser.add_argument("--" + option, required=True)
+    args = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="sorvex-wine-install-")
+    try:
+        drives = os.path.join(work, "drives")
+        temporary = os.path.join(work, AWKWARD_TEMPORARY)
+        os.mkdir(drives)
+        os.mkdir(temporary)
+        disk = os.path.join(drives, "drive0.img")
+        make_player_disk(args, work, disk)
+        original = read(disk)
+
+        empty = os.path.join(work, "no drives")
+        os.mkdir(empty)
+        result = run_installer(args, work, empty, temporary, "--yes")
+        check(result.returncode == 1 and "iPod is not found" in result.stdout,
+              "without a player it says so and exits with 1")
+        result = run_installer(args, work, drives, temporary, "", "no\n")
+        check(result.returncode == 1 and 'Type "yes" to install' in result.stdout,
+              "it asks for a yes, and without one exits with 1")
+        check(read(disk) == original, "without a yes nothing is written")
+
+        os.utime(temporary, (0, 0))
+        result = run_installer(args, work, drives, temporary, "--yes")
+        print(result.stdout)
+        check(result.returncode == 0, "sorvex-install.exe --yes exits with 0")
+        for line in ("Saving the firmware area\n", "Building the new firmware\n",
+                     "Writing the root filesystem\n", "The installation completed successfully\n"):
+            check(line in result.stdout, "it says " + repr(line))
+        check("\r" not in result.stdout.replace("\r\n", "\n"), "no bar is drawn into a pipe")
+
+        now = read(disk)
+        check(len(now) == len(original), "the disk keeps its size")
+        with open(args.boot_sector, "rb") as f:
+            sector = bytearray(f.read())
+        sector[470:478] = original[470:478]
+        check(now[:SECTOR] == bytes(sector),
+              "sector 0 is the template with the player's own music position")
+
+        firmware = built_firmware(args, work, original)
+        check(now[FIRMWARE_OFFSET:FIRMWARE_OFFSET + len(firmware)] == firmware,
+              "the firmware area holds what bootmerge builds from the player's own system image, "
+              "the kernel and the loader")
+
+        linux = now[LINUX_OFFSET:PLAN_END]
+        with open(args.english, "rb") as f:
+            check(linux == f.read(), "the Linux partition is the English root image")
+        check(clean([args.e2fsck, "-fn"], linux, work, "linux.img"), "e2fsck -fn finds it clean")
+
+        music_start = MUSIC_FIRST_SECTOR * SECTOR
+        check(now[music_start:] == original[music_start:], "the music partition is unchanged")
+        check(clean([args.fsck_fat, "-n"], now[music_start:], work, "music.img"),
+              "fsck.fat -n finds it clean")
+        check(now[SECTOR:FIRMWARE_OFFSET] == original[SECTOR:FIRMWARE_OFFSET]
+              and now[PLAN_END:] == original[PLAN_END:], "nothing outside the plan changed")
+        check(os.stat(temporary).st_mtime > 0, "the work files were made in the temporary directory")
+        check(os.listdir(temporary) == [], "no work file is left")
+        injected = [root for root, names, files in os.walk(work)
+                    if "INJECTED" in names or "INJECTED" in files]
+        check(not injected, "no command hidden in the temporary directory's name ran")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    if failures:
+        sys.exit("%d check(s) failed" % len(failures))
+
+
+if __name__ == "__main__":
+    main()
