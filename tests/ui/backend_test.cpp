@@ -42,6 +42,14 @@ class SmallForm : public ui::TForm {
         Ok->Height = 25;
         Ok->Caption = "&Go";
         Ok->OnClick = [this](ui::TObject*) { ++Clicks; };
+        Ok->TabOrder = 0;
+        Back = Create<ui::TButton>("Back");
+        Back->Left = 200;
+        Back->Top = 160;
+        Back->Width = 89;
+        Back->Height = 25;
+        Back->Caption = "&Back";
+        Back->TabOrder = 1;
         Blink = Create<ui::TTimer>("Blink");
         Blink->Enabled = false;
         Blink->Interval = 100;
@@ -53,6 +61,7 @@ class SmallForm : public ui::TForm {
     }
     ui::TLabel* Status;
     ui::TButton* Ok;
+    ui::TButton* Back;
     ui::TTimer* Blink;
     int Clicks = 0;
     int Ticks = 0;
@@ -126,6 +135,14 @@ TEST_F(Backend, NativeClicksAndAccessKeysReachOnlyAnEnabledButton) {
     native.PressAccessKey(*form, 'G');
     application.ProcessMessages();
     EXPECT_EQ(form->Clicks, 2);
+}
+
+TEST_F(Backend, FocusStartsAtTheFirstButtonInTheTabOrderAndTabMovesOn) {
+    application.ProcessMessages();
+    EXPECT_EQ(native.Focused(*form), form->Ok);
+    native.PressTab(*form);
+    application.ProcessMessages();
+    EXPECT_EQ(native.Focused(*form), form->Back);
 }
 
 TEST_F(Backend, TimerTicksArriveThroughProcessMessages) {

@@ -69,9 +69,14 @@ class NativeView {
     // Enter would press it.
     bool IsDefaultButton(const TForm& form, const TComponent& button) const;
 
-    // What the user does: a click with the mouse, Alt with a letter, the title bar's close button.
+    // The control with the keyboard focus, once the window is the active one; null for none.
+    const TComponent* Focused(const TForm& form) const;
+
+    // What the user does: a click with the mouse, Alt with a letter, Tab, the title bar's close
+    // button.
     void Click(const TForm& form, const TComponent& button);
     void PressAccessKey(const TForm& form, char letter);
+    void PressTab(const TForm& form);
     void AskToClose(const TForm& form);
 
     // The next message box is read into seen and closed with OK once it is up.

@@ -102,6 +102,23 @@ bool NativeView::IsDefaultButton(const TForm& form, const TComponent& button) co
     return native.isDefault() || native.autoDefault();
 }
 
+const TComponent* NativeView::Focused(const TForm& form) const {
+    QApplication::setActiveWindow(&native_->Of(form));
+    for (const auto& component : form.Components()) {
+        if (native_->backend.WidgetOf(form, *component) == QApplication::focusWidget() &&
+            QApplication::focusWidget() != nullptr) {
+            return component.get();
+        }
+    }
+    return nullptr;
+}
+
+void NativeView::PressTab(const TForm& form) {
+    QApplication::setActiveWindow(&native_->Of(form));
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : &native_->Of(form), Qt::Key_Tab);
+}
+
 void NativeView::Click(const TForm& form, const TComponent& button) {
     QTest::mouseClick(&native_->Of(form, button), Qt::LeftButton);
 }

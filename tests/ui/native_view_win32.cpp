@@ -152,6 +152,22 @@ bool NativeView::IsDefaultButton(const TForm& form, const TComponent& button) co
     return (StyleOf(native_->Of(form, button)) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
 }
 
+const TComponent* NativeView::Focused(const TForm& form) const {
+    HWND focused = GetFocus();
+    for (const auto& component : form.Components()) {
+        if (focused != nullptr && native_->Of(form, *component) == focused) {
+            return component.get();
+        }
+    }
+    return nullptr;
+}
+
+// What the keyboard sends for Tab, to the window with the focus.
+void NativeView::PressTab(const TForm& form) {
+    HWND focused = GetFocus();
+    PostMessageW(focused != nullptr ? focused : native_->Of(form), WM_KEYDOWN, VK_TAB, 1);
+}
+
 void NativeView::Click(const TForm& form, const TComponent& button) {
     SendMessageW(native_->Of(form, button), BM_CLICK, 0, 0);
 }
