@@ -73,8 +73,7 @@ void RunSequence(TForm1& form, const std::string& installerPath) {
 
 WindowServices InstallerServices(std::string installerPath) {
     return {
-        .SystemLanguageIsJapanese =
-            [] { return SystemDefaultLanguageIsJapanese(SystemLocaleFiles()); },
+        .SystemLanguageIsJapanese = SystemLanguageIsJapanese,
         .FindPlayer = SearchForPlayer,
         .NameWorkFiles = [] { sorvex::NameWorkFiles(ProcessWorkFiles); },
         .RemoveWorkFiles = [] { sorvex::RemoveWorkFiles(ProcessWorkFiles); },

@@ -1,6 +1,9 @@
-// Reads the system's locale setting. Both files are lists of VAR=value lines as the shell writes
-// them: comments, blanks, "export" and quotes are allowed.
+// The system's default language: the identifier that the platform layer gives, or, where it gives
+// none, the system's locale setting. Both setting files are lists of VAR=value lines as the shell
+// writes them: comments, blanks, "export" and quotes are allowed.
 #include "shell/system_language.h"
+
+#include "platform/system_language.h"
 
 #include <fstream>
 #include <sstream>
@@ -59,4 +62,11 @@ bool SystemDefaultLanguageIsJapanese(const std::vector<std::string>& localeFiles
         }
     }
     return false;
+}
+
+bool SystemLanguageIsJapanese() {
+    if (const auto languageId = sorvex::platform::SystemDefaultLanguageId()) {
+        return *languageId == sorvex::platform::JapaneseLanguageId;
+    }
+    return SystemDefaultLanguageIsJapanese(SystemLocaleFiles());
 }

@@ -1,5 +1,5 @@
-// The system's default language on Linux: the LANG of the system's locale setting, not the user's
-// environment.
+// The system's default language: its language identifier where the system keeps one (Windows),
+// else the LANG of the system's locale setting (Linux), never the user's environment.
 #pragma once
 
 #include <string>
@@ -14,3 +14,6 @@ std::string LangSetting(std::string_view fileText);
 
 // True when the first of the files that sets LANG sets it to a value beginning with "ja".
 bool SystemDefaultLanguageIsJapanese(const std::vector<std::string>& localeFiles);
+
+// The window's language decision: Japanese when the system's default language is.
+bool SystemLanguageIsJapanese();

@@ -1,36 +1,45 @@
-// Detection over drive directories: each drive a small image, a link that refuses to open, or a
-// directory that opens but cannot be read.
+// Detection over drive directories: each drive a small image, one that is refused to detection's
+// open in the system's own way, one too short to read, a folder; and over the machine's own drives.
 #include "player/find_player.h"
+#include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
-#include "tests/fixtures/player_disk.h"
 #include "tests/fixtures/test_directory.h"
+#include "tests/player/system_drives.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <list>
 
 namespace sorvex {
 namespace {
 
-enum class Drive { Absent, Player, Plain, Capitals, RefusesToOpen, Unreadable };
+enum class Drive { Absent, Player, Plain, Capitals, Refused, Empty, Folder };
 
-void MakeDrive(const fixtures::TestDirectory& directory, int number, Drive kind) {
-    const std::string path = directory.File("drive" + std::to_string(number) + ".img");
-    fixtures::Bytes sector = fixtures::PlayerSectorZero({});
+std::string DrivePath(const fixtures::TestDirectory& directory, std::size_t number) {
+    return directory.File("drive" + std::to_string(number) + ".img");
+}
+
+// What keeps a drive refused lives in holders.
+void MakeDrive(const std::string& path, Drive kind, std::list<std::shared_ptr<void>>& holders) {
+    fixtures::Bytes sector = fixtures::PatternBytes(512, 5);
     switch (kind) {
     case Drive::Absent:
         return;
     case Drive::Player:
+        std::copy_n("iPod", 4, sector.begin() + 71);
         break;
     case Drive::Plain:
-        std::fill(sector.begin() + 71, sector.begin() + 75, std::uint8_t{0});
         break;
     case Drive::Capitals:
         std::copy_n("IPOD", 4, sector.begin() + 71);
         break;
-    case Drive::RefusesToOpen:
-        std::filesystem::create_symlink(path, path); // every open fails with a link loop
+    case Drive::Refused:
+        holders.push_back(fixtures::MakeRefusedDrive(path));
         return;
-    case Drive::Unreadable:
+    case Drive::Empty:
+        sector.clear();
+        break;
+    case Drive::Folder:
         std::filesystem::create_directory(path);
         return;
     }
@@ -45,7 +54,6 @@ struct Case {
 };
 
 TEST(FindPlayer, ScansDriveNumbersUpToTheFirstMissingOne) {
-    const std::vector<Drive> allPlain(27, Drive::Plain);
     const std::vector<Case> cases{
         {"no player", {Drive::Plain, Drive::Plain}, -1, "drive2.img"},
         {"player at 0", {Drive::Player, Drive::Plain}, 0, "drive0.img"},
@@ -55,16 +63,17 @@ TEST(FindPlayer, ScansDriveNumbersUpToTheFirstMissingOne) {
          "drive2.img"},
         {"capitals", {Drive::Capitals}, -1, "drive1.img"},
         {"failing drives passed over",
-         {Drive::RefusesToOpen, Drive::Unreadable, Drive::Plain, Drive::Player},
-         3,
-         "drive3.img"},
-        {"27 drives, none a player", allPlain, -1, "drive26.img"},
+         {Drive::Refused, Drive::Empty, Drive::Folder, Drive::Plain, Drive::Player},
+         4,
+         "drive4.img"},
+        {"27 drives, none a player", std::vector<Drive>(27, Drive::Plain), -1, "drive26.img"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fixtures::TestDirectory directory;
+        std::list<std::shared_ptr<void>> holders;
         for (std::size_t number = 0; number < c.drives.size(); ++number) {
-            MakeDrive(directory, static_cast<int>(number), c.drives[number]);
+            MakeDrive(DrivePath(directory, number), c.drives[number], holders);
         }
         fixtures::ScopedVariable drives("SORVEX_DRIVE_DIR", directory.Path());
         PlayerDrive drive;
@@ -75,17 +84,32 @@ TEST(FindPlayer, ScansDriveNumbersUpToTheFirstMissingOne) {
 
 TEST(FindPlayer, FindsAPlayerThatMovedToAnotherNumberOnTheNextRun) {
     fixtures::TestDirectory directory;
-    MakeDrive(directory, 0, Drive::Player);
+    std::list<std::shared_ptr<void>> holders;
+    MakeDrive(DrivePath(directory, 0), Drive::Player, holders);
     fixtures::ScopedVariable drives("SORVEX_DRIVE_DIR", directory.Path());
     PlayerDrive first;
     ASSERT_EQ(FindPlayer(first), 0);
 
-    std::filesystem::rename(directory.File("drive0.img"), directory.File("drive2.img"));
-    MakeDrive(directory, 0, Drive::Plain);
-    MakeDrive(directory, 1, Drive::Plain);
+    std::filesystem::rename(DrivePath(directory, 0), DrivePath(directory, 2));
+    MakeDrive(DrivePath(directory, 0), Drive::Plain, holders);
+    MakeDrive(DrivePath(directory, 1), Drive::Plain, holders);
     PlayerDrive second;
     EXPECT_EQ(FindPlayer(second), 2);
-    EXPECT_EQ(second.Path, directory.File("drive2.img"));
+    EXPECT_EQ(second.Path, DrivePath(directory, 2));
+}
+
+// A scan of the real drive paths passes over a drive that fails its reads, without a player and
+// without touching it.
+TEST(FindPlayer, ScansTheSystemsOwnDrivesWithoutADriveDirectory) {
+    const std::optional<fixtures::SystemDrives> system = fixtures::KnownSystemDrives();
+    if (!system) {
+        GTEST_SKIP() << "nothing is known of this machine's drives";
+    }
+    fixtures::ScopedVariable drives("SORVEX_DRIVE_DIR", "");
+    PlayerDrive drive;
+    EXPECT_EQ(FindPlayer(drive), -1);
+    EXPECT_TRUE(drive.Path.starts_with(system->PathPrefix)) << drive.Path;
+    EXPECT_NE(drive.Path, system->FailsEveryRead) << "the scan went past it";
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Each transfer on a simulated player: the bytes it reads and writes, its blocks, its hook calls,
-// and the refusals that keep the player untouched.
+// Each transfer on a test player: the bytes it reads and writes, its blocks, its hook calls, and
+// the refusals that keep the player untouched.
 #include "layout/disk_map.h"
 #include "platform/file.h"
 #include "player/transfers.h"
@@ -37,6 +37,7 @@ class Transfers : public ::testing::Test {
 };
 
 TEST_F(Transfers, SaveSectorZeroCopiesTheFirstSector) {
+    fixtures::WriteFile(workFile, fixtures::PatternBytes(fixtures::MiB, 2)); // replaced
     fixtures::WriteRecorder recorder;
     EXPECT_EQ(SaveSectorZero(player.Drive(), workFile, player.CountingHook()), 1);
     EXPECT_EQ(ReadFile(workFile), Slice(player.Original(), 0, 512));
@@ -174,18 +175,20 @@ TEST_F(Transfers, WriteRootImageFillsTheLinuxPartitionExactly) {
 TEST_F(Transfers, APlayerHeldOpenByAnotherProgramIsNeitherReadNorWritten) {
     fixtures::WriteFile(workFile, fixtures::PatternBytes(512, 9));
     const auto installer = fixtures::MakeInstallerFile(directory.File("installer"));
-    platform::OpenResult holder = platform::OpenForExclusiveRead(player.Image());
-    ASSERT_EQ(holder.error, platform::OpenError::None);
     const std::string dump = directory.File("dump");
-    fixtures::WriteRecorder recorder;
-    EXPECT_EQ(SaveSectorZero(player.Drive(), dump), 0);
-    EXPECT_EQ(DumpFirmwareArea(player.Drive(), dump), 0);
-    EXPECT_EQ(WriteFileToPlayer(BootSectorFile, player.Drive(), workFile), 0);
-    EXPECT_EQ(WriteRootImage(installer.path,
-                             {installer.length - LinuxPartitionSize, installer.length},
-                             player.Drive()),
-              0);
-    EXPECT_TRUE(recorder.Writes().empty());
+    {
+        platform::OpenResult holder = platform::OpenForExclusiveRead(player.Image());
+        ASSERT_EQ(holder.error, platform::OpenError::None);
+        fixtures::WriteRecorder recorder;
+        EXPECT_EQ(SaveSectorZero(player.Drive(), dump), 0);
+        EXPECT_EQ(DumpFirmwareArea(player.Drive(), dump), 0);
+        EXPECT_EQ(WriteFileToPlayer(BootSectorFile, player.Drive(), workFile), 0);
+        EXPECT_EQ(WriteRootImage(installer.path,
+                                 {installer.length - LinuxPartitionSize, installer.length},
+                                 player.Drive()),
+                  0);
+        EXPECT_TRUE(recorder.Writes().empty());
+    }
     EXPECT_FALSE(std::filesystem::exists(dump));
     EXPECT_EQ(ReadFile(player.Image()), player.Original());
 }

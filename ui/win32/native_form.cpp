@@ -6,6 +6,8 @@
 
 #include "ui/win32/wide_text.h"
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -116,7 +118,7 @@ NativeForm::NativeForm(TForm& form, TApplication& application)
         SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
     }
     UINT_PTR id = FirstControlId;
-    std::vector<HWND> buttons;
+    std::vector<std::pair<const TButton*, HWND>> buttons;
     for (const auto& component : form.Components()) {
         byId_[id] = component.get();
         const wchar_t* nativeClass = nullptr;
@@ -135,14 +137,26 @@ NativeForm::NativeForm(TForm& form, TApplication& application)
             HWND native = CreateWindowExW(0, nativeClass, L"", style, 0, 0, 0, 0, window_,
                                           reinterpret_cast<HMENU>(id), Instance(), nullptr);
             controls_[component.get()] = native;
-            if (style & BS_PUSHBUTTON) {
-                buttons.push_back(native);
+            if (auto* button = dynamic_cast<const TButton*>(component.get())) {
+                buttons.emplace_back(button, native);
             }
         }
         ++id;
     }
-    for (HWND button : buttons) {
-        SetWindowPos(button, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Windows stacks each new child below its elder siblings; the layer paints in creation order,
+    // later controls above earlier ones, and buttons above all. Tab goes from the top of the stack
+    // down, so the first button in the tab order goes on top.
+    for (const auto& component : form.Components()) {
+        if (const auto found = controls_.find(component.get()); found != controls_.end()) {
+            SetWindowPos(found->second, HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+    }
+    std::stable_sort(buttons.begin(), buttons.end(), [](const auto& a, const auto& b) {
+        return a.first->TabOrder > b.first->TabOrder;
+    });
+    for (const auto& [button, native] : buttons) {
+        SetWindowPos(native, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     Sync();
 }
@@ -258,9 +272,13 @@ HBITMAP NativeForm::BitmapFor(const TImage& image) {
     return bitmap;
 }
 
+// The first enabled control in the tab order has the focus, so that Space presses it.
 void NativeForm::Show() {
     Sync();
     ShowWindow(window_, SW_SHOW);
+    if (HWND first = GetNextDlgTabItem(window_, nullptr, FALSE)) {
+        SetFocus(first);
+    }
     UpdateWindow(window_);
 }
 

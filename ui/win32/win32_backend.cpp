@@ -4,6 +4,8 @@
 #include "ui/win32/native_form.h"
 #include "ui/win32/wide_text.h"
 
+#include <commctrl.h>
+
 namespace ui {
 
 Win32Backend::Win32Backend() = default;
@@ -20,8 +22,14 @@ void* Win32Backend::WindowOf(const TForm& form, const TComponent& control) const
     return found == forms_.end() ? nullptr : found->second->WindowOf(control);
 }
 
+// Registers the common controls' window classes, so that a program whose manifest asks for their
+// current version gets buttons in the system's current look.
 void Win32Backend::Initialize(TApplication& application) {
     application_ = &application;
+    INITCOMMONCONTROLSEX classes{};
+    classes.dwSize = sizeof classes;
+    classes.dwICC = ICC_STANDARD_CLASSES;
+    InitCommonControlsEx(&classes);
 }
 
 void Win32Backend::AddForm(TForm& form) {
@@ -51,8 +59,10 @@ void Win32Backend::ProcessMessages() {
     SyncAll();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        if (!HandledAsKeyboardNavigation(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
     }
     SyncAll();
 }
@@ -74,6 +84,18 @@ AnsiString Win32Backend::ExeName() const {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     return length == 0 || length >= MAX_PATH ? AnsiString() : AnsiString(path, length);
+}
+
+// Access keys (Alt with the underlined letter) and Tab between the buttons work in a form as in a
+// dialog box. No button is the form's default, so Enter and Escape press none.
+bool Win32Backend::HandledAsKeyboardNavigation(MSG& message) const {
+    HWND root = message.hwnd == nullptr ? nullptr : GetAncestor(message.hwnd, GA_ROOT);
+    for (const auto& [form, native] : forms_) {
+        if (native->Window() == root) {
+            return IsDialogMessageW(root, &message) != 0;
+        }
+    }
+    return false;
 }
 
 void Win32Backend::SyncAll() {

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 
+struct tagMSG;
+
 namespace ui {
 
 class NativeForm;
@@ -31,6 +33,7 @@ class Win32Backend : public Backend {
     AnsiString ExeName() const override;
 
   private:
+    bool HandledAsKeyboardNavigation(tagMSG& message) const;
     void SyncAll();
 
     TApplication* application_ = nullptr;

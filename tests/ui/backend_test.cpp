@@ -1,0 +1,208 @@
+// The window layer on the native backend that this system builds (Qt Widgets offscreen on Linux,
+// Win32 under Wine on Windows): the native windows follow the controls' state, and native clicks,
+// access keys, timer ticks, close requests and message boxes reach the layer.
+#include "tests/ui/native_view.h"
+#include "ui/application.h"
+
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using ui::testing::NativeView;
+
+// "ＭＳ Ｐゴシック" and "インストール" in code page 932, and as UTF-8.
+const std::string GothicFace = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";
+const std::string GothicFaceUtf8 = "ＭＳ Ｐゴシック";
+const std::string InstallWord = "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x8b";
+const std::string InstallWordUtf8 = "インストール";
+
+class SmallForm : public ui::TForm {
+  public:
+    explicit SmallForm(ui::TApplication& owner) : TForm(owner, "SmallForm") {
+        Caption = "Small";
+        Left = 40;
+        Top = 30;
+        ClientWidth = 300;
+        ClientHeight = 200;
+        BorderStyle = ui::TBorderStyle::Single;
+        BorderIcons = {.SystemMenu = true, .Minimize = true, .Maximize = false};
+        Color = ui::SystemColor::ButtonFace;
+        Font = {GothicFace, ui::FontCharset::ShiftJis, -12, ui::SystemColor::WindowText};
+        Status = Create<ui::TLabel>("Status");
+        Status->Left = 10;
+        Status->Top = 12;
+        Status->Caption = "Waiting";
+        Ok = Create<ui::TButton>("Ok");
+        Ok->Left = 100;
+        Ok->Top = 160;
+        Ok->Width = 89;
+        Ok->Height = 25;
+        Ok->Caption = "&Go";
+        Ok->OnClick = [this](ui::TObject*) { ++Clicks; };
+        Ok->TabOrder = 0;
+        Back = Create<ui::TButton>("Back");
+        Back->Left = 200;
+        Back->Top = 160;
+        Back->Width = 89;
+        Back->Height = 25;
+        Back->Caption = "&Back";
+        Back->TabOrder = 1;
+        Blink = Create<ui::TTimer>("Blink");
+        Blink->Enabled = false;
+        Blink->Interval = 100;
+        Blink->OnTimer = [this](ui::TObject*) { Status->Visible = !Status->Visible, ++Ticks; };
+        OnCloseQuery = [this](ui::TObject*, bool& canClose) {
+            ++CloseQueries;
+            canClose = AllowClose;
+        };
+    }
+    ui::TLabel* Status;
+    ui::TButton* Ok;
+    ui::TButton* Back;
+    ui::TTimer* Blink;
+    int Clicks = 0;
+    int Ticks = 0;
+    int CloseQueries = 0;
+    bool AllowClose = false;
+};
+
+class Backend : public testing::Test {
+  protected:
+    Backend() {
+        application.Initialize();
+        application.CreateForm(form);
+        native.TheBackend().ShowForm(*form);
+    }
+
+    NativeView native;
+    ui::TApplication application{native.TheBackend()};
+    SmallForm* form = nullptr;
+};
+
+TEST_F(Backend, WindowFollowsTheDesign) {
+    EXPECT_EQ(native.Title(*form), "Small");
+    EXPECT_EQ(native.Window(*form), (ui::testing::Place{40, 30, 300, 200}));
+    const ui::testing::Frame frame = native.FrameOf(*form);
+    EXPECT_TRUE(frame.SystemMenu);
+    EXPECT_TRUE(frame.CloseButton);
+    EXPECT_TRUE(frame.MinimizeButton);
+    EXPECT_FALSE(frame.MaximizeButton);
+    EXPECT_FALSE(frame.Resizable) << "a single border cannot be dragged";
+    EXPECT_TRUE(frame.ButtonFaceBackground);
+
+    EXPECT_EQ(native.PlaceOf(*form, *form->Ok), (ui::testing::Place{100, 160, 89, 25}));
+    EXPECT_EQ(native.TextOf(*form, *form->Ok), "&Go");
+    EXPECT_FALSE(native.IsDefaultButton(*form, *form->Ok)) << "Enter presses no button";
+    const ui::testing::Place label = native.PlaceOf(*form, *form->Status);
+    EXPECT_EQ(label.Left, 10);
+    EXPECT_EQ(label.Top, 12);
+    EXPECT_GT(label.Width, 0);
+    EXPECT_TRUE(native.FitsItsText(*form, *form->Status)) << "the label's size follows its text";
+}
+
+TEST_F(Backend, FontsAreAskedForByNameWithJapaneseGlyphs) {
+    const ui::testing::FontSeen font = native.FontOf(*form, *form->Status);
+    EXPECT_EQ(font.Face, GothicFaceUtf8);
+    EXPECT_EQ(font.Height, 12);
+    EXPECT_TRUE(font.Japanese);
+}
+
+TEST_F(Backend, StateChangesReachTheWindowsWhenTheQueueIsServed) {
+    form->Ok->Caption = InstallWord;
+    form->Ok->Enabled = false;
+    const ui::testing::Place before = native.PlaceOf(*form, *form->Status);
+    form->Status->Caption = "A much longer status text than before";
+    application.ProcessMessages();
+    EXPECT_EQ(native.TextOf(*form, *form->Ok), InstallWordUtf8);
+    EXPECT_FALSE(native.IsEnabled(*form, *form->Ok));
+    EXPECT_EQ(native.TextOf(*form, *form->Status), "A much longer status text than before");
+    EXPECT_GT(native.PlaceOf(*form, *form->Status).Width, before.Width);
+    EXPECT_TRUE(native.FitsItsText(*form, *form->Status));
+}
+
+TEST_F(Backend, NativeClicksAndAccessKeysReachOnlyAnEnabledButton) {
+    native.Click(*form, *form->Ok);
+    EXPECT_EQ(form->Clicks, 1);
+    native.PressAccessKey(*form, 'G');
+    application.ProcessMessages();
+    EXPECT_EQ(form->Clicks, 2) << "Alt+G presses \"&Go\"";
+    form->Ok->Enabled = false;
+    application.ProcessMessages();
+    native.Click(*form, *form->Ok);
+    native.PressAccessKey(*form, 'G');
+    application.ProcessMessages();
+    EXPECT_EQ(form->Clicks, 2);
+}
+
+TEST_F(Backend, FocusStartsAtTheFirstButtonInTheTabOrderAndTabMovesOn) {
+    application.ProcessMessages();
+    EXPECT_EQ(native.Focused(*form), form->Ok);
+    native.PressTab(*form);
+    application.ProcessMessages();
+    EXPECT_EQ(native.Focused(*form), form->Back);
+}
+
+TEST_F(Backend, TimerTicksArriveThroughProcessMessages) {
+    form->Blink->Enabled = true;
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&start] { return std::chrono::steady_clock::now() - start; };
+    while (form->Ticks < 3 && elapsed() < std::chrono::seconds(10)) {
+        application.ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Qt lets coarse timers fire up to 5% early.
+    EXPECT_GE(elapsed(), std::chrono::milliseconds(270)) << "one tick per interval";
+    form->Blink->Enabled = false;
+    application.ProcessMessages();
+    const int ticks = form->Ticks;
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(native.IsShown(*form, *form->Status), form->Status->Visible);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    application.ProcessMessages();
+    EXPECT_EQ(form->Ticks, ticks) << "a disabled timer stops";
+}
+
+TEST_F(Backend, TitleBarCloseAsksTheFormAndTheWindowStaysUntilTheLoopEnds) {
+    native.AskToClose(*form);
+    EXPECT_EQ(form->CloseQueries, 1);
+    EXPECT_TRUE(native.IsShown(*form));
+    EXPECT_FALSE(application.Terminated());
+    form->AllowClose = true;
+    native.AskToClose(*form);
+    EXPECT_TRUE(application.Terminated());
+    EXPECT_TRUE(native.IsShown(*form)) << "until the running handler returns to the loop";
+    application.Run();
+    EXPECT_FALSE(native.IsShown(*form));
+}
+
+// A look at the window with a Japanese text, written to the build tree as backend-small-window;
+// the test itself asks only that something was drawn.
+TEST_F(Backend, PictureShowsTheDrawnWindow) {
+    form->Caption = InstallWord;
+    form->Status->Caption = InstallWord + " Waiting";
+    for (int round = 0; round < 5; ++round) {
+        application.ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::vector<std::uint32_t> pixels =
+        native.Picture(*form, SCREENSHOT_DIR "/backend-small-window");
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_NE(std::count(pixels.begin(), pixels.end(), pixels.front()),
+              static_cast<std::ptrdiff_t>(pixels.size()))
+        << "the window is one colour";
+}
+
+TEST_F(Backend, MessageBoxIsModalWithOkAndTheProgramsTitle) {
+    ui::testing::MessageBoxSeen seen;
+    native.CloseNextMessageBox(seen);
+    ui::ShowMessage("Failed In Installation");
+    EXPECT_EQ(seen.Text, "Failed In Installation");
+    EXPECT_TRUE(seen.OnlyOk);
+    EXPECT_EQ(application.Title(), "ui_backend_test");
+    EXPECT_EQ(seen.Title, application.Title());
+}
+
+} // namespace
