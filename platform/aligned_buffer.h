@@ -11,6 +11,11 @@ namespace sorvex::platform {
 
 inline constexpr std::size_t BufferAlignment = 4096;
 
+// The size rounded up to whole alignment units: what each system allocates for a buffer.
+constexpr std::size_t AlignedSize(std::size_t size) {
+    return (size + BufferAlignment - 1) / BufferAlignment * BufferAlignment;
+}
+
 class AlignedBuffer {
   public:
     // Zero-filled; the size is rounded up to the alignment so whole-page transfers stay in bounds.

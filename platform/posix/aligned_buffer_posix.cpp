@@ -6,16 +6,10 @@
 
 namespace sorvex::platform {
 
-namespace {
-std::size_t RoundedUp(std::size_t size) {
-    return (size + BufferAlignment - 1) / BufferAlignment * BufferAlignment;
-}
-} // namespace
-
 AlignedBuffer::AlignedBuffer(std::size_t size)
     : size_(size), data_(static_cast<std::uint8_t*>(
-                       ::operator new (RoundedUp(size), std::align_val_t{BufferAlignment}))) {
-    std::memset(data_, 0, RoundedUp(size));
+                       ::operator new (AlignedSize(size), std::align_val_t{BufferAlignment}))) {
+    std::memset(data_, 0, AlignedSize(size));
 }
 
 AlignedBuffer::~AlignedBuffer() {

@@ -6,15 +6,9 @@
 
 namespace sorvex::platform {
 
-namespace {
-std::size_t RoundedUp(std::size_t size) {
-    return (size + BufferAlignment - 1) / BufferAlignment * BufferAlignment;
-}
-} // namespace
-
 AlignedBuffer::AlignedBuffer(std::size_t size)
     : size_(size), data_(static_cast<std::uint8_t*>(VirtualAlloc(
-                       nullptr, RoundedUp(size), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {
+                       nullptr, AlignedSize(size), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {
     if (data_ == nullptr) {
         throw std::bad_alloc();
     }
