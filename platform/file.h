@@ -10,8 +10,10 @@
 namespace sorvex::platform {
 
 // Why an open failed, sorted into what the callers act on: detection ends its scan at NotFound and
-// passes every other failure over.
-enum class OpenError { None, NotFound, Busy, Denied, Other };
+// passes every other failure over. NotADisk: the path names something that is neither a file nor a
+// drive (a pipe, a directory, a character device), which a shared read refuses rather than wait
+// on or read from.
+enum class OpenError { None, NotFound, Busy, Denied, NotADisk, Other };
 
 // Whether an exclusive write opens an existing file (a drive) or replaces whatever the path holds.
 enum class Creation { OpenExisting, CreateAlways };
@@ -59,6 +61,7 @@ struct OpenResult {
 };
 
 // Reading while other openers may read and write the same file or drive (detection, lengths).
+// Never waits for a writer to appear, as opening a pipe would.
 OpenResult OpenForSharedRead(const std::string& path);
 
 // Reading with no other exclusive opener allowed while the handle lives.

@@ -138,11 +138,24 @@ std::int64_t File::Length() {
 }
 
 OpenResult OpenForSharedRead(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened blocking, a FIFO would hold detection until some writer came.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         return Failed(errno);
     }
-    return {Opener::Adopt(descriptor), OpenError::None};
+    File file = Opener::Adopt(descriptor);
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+        return Failed(errno);
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) {
+        return {File(), OpenError::NotADisk};
+    }
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return Failed(errno);
+    }
+    return {std::move(file), OpenError::None};
 }
 
 OpenResult OpenForExclusiveRead(const std::string& path) {

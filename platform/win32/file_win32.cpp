@@ -12,6 +12,7 @@ namespace sorvex::platform {
 
 struct Opener {
     static File Adopt(HANDLE handle) { return File(reinterpret_cast<std::intptr_t>(handle)); }
+    static std::intptr_t HandleOf(const File& file) { return file.handle_; }
 };
 
 namespace {
@@ -132,8 +133,18 @@ std::int64_t File::Length() {
 }
 
 OpenResult OpenForSharedRead(const std::string& path) {
-    return Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                FILE_ATTRIBUTE_NORMAL);
+    OpenResult opened = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL);
+    // A pipe's reads wait for its writer and a character device (NUL, a port) has no sectors.
+    // FILE_TYPE_UNKNOWN only says the system could not tell, as Wine cannot for its physical
+    // drives; the reads that follow decide about those.
+    if (opened.error == OpenError::None) {
+        const DWORD type = GetFileType(Native(Opener::HandleOf(opened.file)));
+        if (type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR) {
+            return {File(), OpenError::NotADisk};
+        }
+    }
+    return opened;
 }
 
 OpenResult OpenForExclusiveRead(const std::string& path) {
