@@ -1,13 +1,16 @@
 // The wizard window on Qt Widgets with the offscreen platform: every control where it was
-// designed, the texts as shown (decoded from Shift-JIS in Japanese mode), and a screenshot of the
-// window in each language written to the build tree.
+// designed, the texts as shown (decoded from Shift-JIS in Japanese mode), a window at rest that
+// makes no events of its own, and a screenshot of the window in each language written to the
+// build tree.
 #include "fake_installer.h"
 #include "shell/texts.h"
 #include "ui/qt/qt_backend.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMetaEnum>
 #include <QPushButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +120,43 @@ TEST_P(QtWindow, NotFoundWithTheRightsLineFitsInTheWindow) {
     EXPECT_EQ(label->text().count('\n'), 1);
     EXPECT_LE(label->geometry().right(), 518);
     EXPECT_LT(label->geometry().bottom(), 272) << "clear of the buttons";
+}
+
+// Names the events that reach a window, its platform window or one of its widgets, in order.
+class EventLog : public QObject {
+  public:
+    explicit EventLog(QWidget& window) : window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventLog() override { QCoreApplication::instance()->removeEventFilter(this); }
+    const std::string& Seen() const { return seen_; }
+
+  protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (receiver == window_.windowHandle() || widget == &window_ ||
+            (widget != nullptr && window_.isAncestorOf(widget))) {
+            seen_ += QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+            seen_ += ' ';
+        }
+        return false;
+    }
+
+  private:
+    QWidget& window_;
+    std::string seen_;
+};
+
+// The window waiting for a click is mirrored from its form around every wait of the event loop.
+// A pass that touched a widget although nothing had changed made events (a resize, a repaint)
+// that ended the next wait at once, and the idle window kept a core busy.
+TEST_P(QtWindow, MirroringAnUnchangedFormMakesNoEvents) {
+    application.ProcessMessages();
+    const EventLog log(*window);
+    for (int pass = 0; pass < 3; ++pass) {
+        application.ProcessMessages();
+    }
+    EXPECT_EQ(log.Seen(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, QtWindow, testing::Values(English, Japanese),

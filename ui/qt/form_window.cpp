@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 
 namespace ui {
@@ -73,11 +74,52 @@ QFont FontFor(const TFont& font) {
     return native;
 }
 
-void SetTextColor(QWidget& widget, SystemColor color) {
+// Every setter below runs only where the widget shows something else than the form asks for: Qt
+// answers changes with events (a move, a resize, a repaint), and Sync runs around every wait of
+// the event loop, so a pass that changed anything, even only back and forth, would wake the loop
+// again at once and the window would never rest.
+
+void ShowFont(QWidget& widget, const TFont& font) {
+    const QFont wanted = FontFor(font);
+    const QFont& shown = widget.font();
+    if (shown.families() != wanted.families() || shown.pixelSize() != wanted.pixelSize()) {
+        widget.setFont(wanted);
+    }
+}
+
+struct RoleColor {
+    QPalette::ColorRole Role;
+    QColor Color;
+};
+
+// The colours hold in every group, the disabled one included.
+void ShowColors(QWidget& widget, std::initializer_list<RoleColor> colors) {
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, ColorOf(color));
-    palette.setColor(QPalette::ButtonText, ColorOf(color));
-    widget.setPalette(palette);
+    bool changed = false;
+    for (const RoleColor& color : colors) {
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            if (palette.color(group, color.Role) != color.Color) {
+                palette.setColor(color.Role, color.Color);
+                changed = true;
+                break;
+            }
+        }
+    }
+    if (changed) {
+        widget.setPalette(palette);
+    }
+}
+
+void ShowTextColor(QWidget& widget, SystemColor color) {
+    ShowColors(widget,
+               {{QPalette::WindowText, ColorOf(color)}, {QPalette::ButtonText, ColorOf(color)}});
+}
+
+template <class Widget> void ShowText(Widget& widget, const AnsiString& text) {
+    const QString wanted = Shown(text);
+    if (widget.text() != wanted) {
+        widget.setText(wanted);
+    }
 }
 
 QPixmap PixmapFrom(const std::vector<unsigned char>& file) {
@@ -149,20 +191,26 @@ FormWindow::FormWindow(TForm& form, TApplication& application)
 }
 
 void FormWindow::Sync() {
-    setWindowTitle(Shown(form_.Caption));
+    const QString title = Shown(form_.Caption);
+    if (windowTitle() != title) {
+        setWindowTitle(title);
+    }
+    const QSize size(form_.ClientWidth, form_.ClientHeight);
     if (form_.BorderStyle == TBorderStyle::Single) {
-        setFixedSize(form_.ClientWidth, form_.ClientHeight);
-    } else {
-        resize(form_.ClientWidth, form_.ClientHeight);
+        if (minimumSize() != size || maximumSize() != size || this->size() != size) {
+            setFixedSize(size);
+        }
+    } else if (this->size() != size) {
+        resize(size);
     }
-    if (!isVisible()) {
-        move(form_.Left, form_.Top);
+    const QPoint place(form_.Left, form_.Top);
+    if (!isVisible() && pos() != place) {
+        move(place);
     }
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ColorOf(form_.Color));
-    setPalette(palette);
-    setFont(FontFor(form_.Font));
-    SetTextColor(*this, form_.Font.Color);
+    ShowColors(*this, {{QPalette::Window, ColorOf(form_.Color)},
+                       {QPalette::WindowText, ColorOf(form_.Font.Color)},
+                       {QPalette::ButtonText, ColorOf(form_.Font.Color)}});
+    ShowFont(*this, form_.Font);
 
     for (const auto& component : form_.Components()) {
         if (auto* control = dynamic_cast<const TControl*>(component.get())) {
@@ -174,19 +222,22 @@ void FormWindow::Sync() {
     SyncTabOrder();
 }
 
+// The text and the font come before the place, as an auto-sized label takes the size of its text.
 void FormWindow::SyncControl(const TControl& control, QWidget& widget) {
     const TFont& font = form_.FontOf(control);
-    widget.setFont(FontFor(font));
-    SetTextColor(widget, font.Color);
-    widget.setEnabled(control.Enabled);
-    widget.setGeometry(control.Left, control.Top, control.Width, control.Height);
+    ShowFont(widget, font);
+    ShowTextColor(widget, font.Color);
+    if (widget.isEnabledTo(this) != control.Enabled) {
+        widget.setEnabled(control.Enabled);
+    }
+    QRect place(control.Left, control.Top, control.Width, control.Height);
     if (auto* button = dynamic_cast<const TButton*>(&control)) {
-        static_cast<QPushButton&>(widget).setText(Shown(button->Caption));
+        ShowText(static_cast<QPushButton&>(widget), button->Caption);
     } else if (auto* label = dynamic_cast<const TLabel*>(&control)) {
         auto& native = static_cast<QLabel&>(widget);
-        native.setText(Shown(label->Caption));
+        ShowText(native, label->Caption);
         if (label->AutoSize) {
-            native.resize(native.sizeHint());
+            place.setSize(native.sizeHint());
         }
     } else if (auto* image = dynamic_cast<const TImage*>(&control)) {
         auto& shown = shownPictures_[image];
@@ -195,7 +246,12 @@ void FormWindow::SyncControl(const TControl& control, QWidget& widget) {
             static_cast<QLabel&>(widget).setPixmap(PixmapFrom(shown));
         }
     }
-    widget.setVisible(control.Visible);
+    if (widget.geometry() != place) {
+        widget.setGeometry(place);
+    }
+    if (widget.isVisibleTo(this) != control.Visible) {
+        widget.setVisible(control.Visible);
+    }
 }
 
 void FormWindow::SyncTimer(const TTimer& timer, QTimer& native) {
@@ -217,7 +273,11 @@ void FormWindow::SyncTabOrder() {
     std::stable_sort(buttons.begin(), buttons.end(),
                      [](const TButton* a, const TButton* b) { return a->TabOrder < b->TabOrder; });
     for (std::size_t i = 1; i < buttons.size(); ++i) {
-        setTabOrder(widgets_.at(buttons[i - 1]), widgets_.at(buttons[i]));
+        QWidget* before = widgets_.at(buttons[i - 1]);
+        QWidget* after = widgets_.at(buttons[i]);
+        if (before->nextInFocusChain() != after) {
+            setTabOrder(before, after);
+        }
     }
 }
 

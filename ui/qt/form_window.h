@@ -16,7 +16,8 @@ class FormWindow : public QWidget {
   public:
     FormWindow(TForm& form, TApplication& application);
 
-    // Mirrors every state of the form and its controls into the native widgets.
+    // Mirrors every state of the form and its controls into the native widgets, touching only
+    // those that show something else, so that a pass over an unchanged form leaves Qt idle.
     void Sync();
     // The application has ended: the window may really close now.
     void CloseNatively();

@@ -68,6 +68,23 @@ void SetText(HWND window, const AnsiString& text) {
     }
 }
 
+// Moves and sizes a window only where it lies elsewhere. Sync runs around every wait of the
+// message loop, and under Wine a SetWindowPos of the top-level window to the place it already has
+// ends the next wait without any message, so a waiting window went round and round.
+void Place(HWND window, int left, int top, int width, int height, bool keepPosition) {
+    RECT now;
+    GetWindowRect(window, &now);
+    if ((GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0) {
+        MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&now), 2);
+    }
+    const bool moved = !keepPosition && (now.left != left || now.top != top);
+    if (!moved && now.right - now.left == width && now.bottom - now.top == height) {
+        return;
+    }
+    SetWindowPos(window, nullptr, left, top, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (keepPosition ? SWP_NOMOVE : 0));
+}
+
 // The size that a label's text takes in its font, lines broken only at "\n".
 SIZE TextSize(HWND label, const AnsiString& text, HFONT font) {
     const std::wstring wide = WideFromCodePage932(text);
@@ -186,9 +203,7 @@ void NativeForm::Sync() {
     SetText(window_, form_.Caption);
     const SIZE outer = OuterSize(window_, form_.ClientWidth, form_.ClientHeight);
     // Once shown, the window stays where the user moved it.
-    const UINT keepPlace = IsWindowVisible(window_) ? SWP_NOMOVE : 0;
-    SetWindowPos(window_, nullptr, form_.Left, form_.Top, outer.cx, outer.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE | keepPlace);
+    Place(window_, form_.Left, form_.Top, outer.cx, outer.cy, IsWindowVisible(window_) != FALSE);
     for (const auto& component : form_.Components()) {
         if (auto* control = dynamic_cast<const TControl*>(component.get())) {
             SyncControl(*control, controls_.at(control));
@@ -223,8 +238,7 @@ void NativeForm::SyncControl(const TControl& control, HWND native) {
         }
     }
     // After the picture, which resizes a bitmap STATIC to itself: the box cuts it off.
-    SetWindowPos(native, nullptr, control.Left, control.Top, size.cx, size.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    Place(native, control.Left, control.Top, size.cx, size.cy, false);
     const bool shown = (GetWindowLongPtrW(native, GWL_STYLE) & WS_VISIBLE) != 0;
     if (shown != control.Visible) {
         ShowWindow(native, control.Visible ? SW_SHOWNA : SW_HIDE);
