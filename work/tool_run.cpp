@@ -37,7 +37,8 @@ ToolRunOutcome RunFirmwareTool(const WorkFiles& files,
     if (files.ScriptPath.empty() || !WriteScript(files)) {
         return {ToolRunEnd::ScriptNotWritten, 0};
     }
-    const std::int64_t process = platform::StartScript(files.ScriptPath);
+    const std::int64_t process =
+        platform::StartScript(files.ScriptPath, files.Directory + "tool-messages.txt");
     if (process < 0) {
         return {ToolRunEnd::NotStarted, 0};
     }

@@ -3,7 +3,9 @@
 
 #include "platform/file.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,5 +34,26 @@ extern const std::optional<std::filesystem::perms> OwnerExecutableFilePermission
 
 // The system keeps its default language as a language identifier.
 extern const bool SystemHasALanguageId;
+
+// What std::filesystem reports for the tool's messages file, where files have permissions of their
+// own; empty where a file inherits its directory's access.
+extern const std::optional<std::filesystem::perms> OwnerOnlyFilePermissions;
+
+// Scripts for the system's command processor, run under this file name. The talking one writes
+// "to-output" to its standard output and "to-error" to its standard error and exits with 3; the
+// quick one writes "done" and exits with 5; the reading one writes "no-input" when its input is
+// empty at once. The long one leaves a process of its own running in the background, writes
+// "started" and waits a minute; the stubborn one does the same but ignores a polite request to end,
+// where the system has such requests.
+extern const char* const ScriptName;
+extern const char* const TalkingScript;
+extern const char* const QuickScript;
+extern const char* const ReadingScript;
+extern const char* const LongScript;
+extern const std::optional<std::string> StubbornScript;
+
+// Watches the processes of a started script: looked at while it runs, the answer asked for after
+// it was ended tells what of it is still there ("" when nothing is).
+std::function<std::string()> WatchScriptProcesses(std::int64_t process);
 
 } // namespace sorvex::fixtures
