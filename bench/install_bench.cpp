@@ -1,11 +1,12 @@
-// The whole install by the delivered sorvex-install onto a fresh simulated player, against dd
-// moving the same bytes: the two reads (sector 0 and the firmware area) and the three writes (the
-// boot sector, the new firmware in whole 32 KiB blocks, the root image) with
-// bs=32k oflag=direct,dsync; the ratio of the medians (bar: at most 1.25). Then the installer's
-// start-up time to its first detection (no player attached), with and without the appended
-// images: the images must not make it grow.
+// The whole install session, from finding the player to its last write, with the delivered
+// installer's root images, onto a fresh simulated player, against dd moving the same bytes: the
+// two reads (sector 0 and the firmware area) and the three writes (the boot sector, the new
+// firmware in whole 32 KiB blocks, the root image) with bs=32k oflag=direct,dsync; the ratio of the
+// medians (bar: at most 1.25). Then the installer's start-up time to its first detection (no
+// player attached), with and without the appended images: the images must not make it grow.
 // usage: install_bench [DIRECTORY [ROUNDS]]   (default: $TMPDIR or /tmp, 3 rounds)
-#include "layout/disk_map.h"
+#include "disk/disk_map.h"
+#include "install/install_session.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,30 @@ double Timed(const std::string& commandLine) {
     const int status = std::system(commandLine.c_str());
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return status == 0 ? seconds : -1;
+}
+
+// Seconds that one install took, with its work files gone; negative when it failed.
+double TimedInstall() {
+    const auto start = Clock::now();
+    bool succeeded = false;
+    {
+        sorvex::InstallSession session({DELIVERED_INSTALLER, false});
+        if (const auto failure = session.Find()) {
+            std::fprintf(stderr, "install_bench: no player found (cause %d)\n",
+                         static_cast<int>(failure->Cause));
+            return -1;
+        }
+        const sorvex::InstallResult result = session.Run({});
+        succeeded = result.Succeeded;
+        if (!succeeded) {
+            std::fprintf(stderr, "install_bench: the install failed at step %d (cause %d): %s %s\n",
+                         static_cast<int>(result.Failure.Step),
+                         static_cast<int>(result.Failure.Cause), result.Failure.Subject.c_str(),
+                         result.Failure.Detail.c_str());
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return succeeded ? seconds : -1;
 }
 
 bool Run(const std::string& commandLine) {
@@ -84,9 +110,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::string install = "SORVEX_DRIVE_DIR=" + Quoted(drives) + " TMPDIR=" + Quoted(work) +
-                                " " + Quoted(DELIVERED_INSTALLER) + " --yes >/dev/null";
-    std::printf("directory: %s\ninstall: %s\n", directory.c_str(), install.c_str());
+    // The session finds the player in the drive directory and names its work files under TMPDIR.
+    setenv("SORVEX_DRIVE_DIR", drives.c_str(), 1);
+    setenv("TMPDIR", work.c_str(), 1);
+    std::printf("directory: %s\ninstaller: %s\n", directory.c_str(), DELIVERED_INSTALLER);
 
     std::vector<double> installSeconds;
     std::vector<double> ddSeconds;
@@ -94,7 +121,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds && ok; ++round) {
         fs::copy_file(original, player, fs::copy_options::overwrite_existing);
         Run("sync");
-        installSeconds.push_back(Timed(install));
+        installSeconds.push_back(TimedInstall());
         ok = installSeconds.back() >= 0;
 
         // The same bytes as the install moved: its new firmware's length (from the master entry

@@ -3,7 +3,7 @@
 // dd bs=32k oflag=direct,dsync into another fresh image on the same file system, and prints the
 // ratio of the times (ours / dd). Rounds alternate; the median of each side counts.
 // usage: root_image_copy_bench [DIRECTORY [ROUNDS]]   (default: $TMPDIR or /tmp, 3 rounds)
-#include "layout/disk_map.h"
+#include "disk/disk_map.h"
 #include "player/transfers.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // partition, so both must already be where the plan expects them.
 #include "layout/plan_check.h"
 
-#include "layout/disk_map.h"
+#include "disk/disk_map.h"
 
 namespace sorvex {
 

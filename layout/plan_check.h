@@ -1,7 +1,7 @@
 // The check of a player's own partition table against the plan, made before anything is written.
 #pragma once
 
-#include "layout/sector.h"
+#include "disk/sector.h"
 
 #include <cstdint>
 #include <string_view>

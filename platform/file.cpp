@@ -3,7 +3,7 @@
 
 namespace sorvex::platform {
 
-File::File(File&& other) noexcept : handle_(other.handle_) {
+File::File(File&& other) noexcept : handle_(other.handle_), lastError_(other.lastError_) {
     other.handle_ = InvalidHandle;
 }
 
@@ -11,6 +11,7 @@ File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         Close();
         handle_ = other.handle_;
+        lastError_ = other.lastError_;
         other.handle_ = InvalidHandle;
     }
     return *this;

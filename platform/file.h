@@ -4,16 +4,26 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace sorvex::platform {
 
-// Why an open failed, sorted into what the callers act on: detection ends its scan at NotFound and
-// passes every other failure over. NotADisk: the path names something that is neither a file nor a
-// drive (a pipe, a directory, a character device), which a shared read refuses rather than wait
-// on or read from.
-enum class OpenError { None, NotFound, Busy, Denied, NotADisk, Other };
+// Why an open, read, write or flush failed, sorted into what the callers act on and what the user
+// can do about it: detection ends its scan at NotFound and passes every other failure over.
+// NotADisk: the path names something that is neither a file nor a drive (a pipe, a directory, a
+// character device), which a shared read refuses rather than wait on or read from.
+enum class OpenError { None, NotFound, Busy, Denied, NoSpace, NotADisk, Other };
+
+// Which disk or file a handle is on, as the system tells it: a block device by its device number,
+// a file by its file system and file number (Windows: the disk number, or the volume and file
+// index). Two handles with equal identities are on the same disk or file.
+struct FileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
 
 // Whether an exclusive write opens an existing file (a drive) or replaces whatever the path holds.
 enum class Creation { OpenExisting, CreateAlways };
@@ -45,12 +55,21 @@ class File {
     // The length in bytes (of the medium, for a drive), or -1.
     std::int64_t Length();
 
+    // The disk or file this handle is on, or nothing when the system will not tell.
+    std::optional<FileIdentity> Identity();
+
+    // Why the last ReadAt, WriteAt or Flush that failed did so.
+    OpenError LastError() const { return lastError_; }
+
   private:
     static constexpr std::intptr_t InvalidHandle = -1;
     explicit File(std::intptr_t handle) : handle_(handle) {}
     void Close();
+    // Records the system's reason for a failure; returns false for the caller to pass on.
+    bool Failed();
 
     std::intptr_t handle_ = InvalidHandle;
+    OpenError lastError_ = OpenError::None;
 
     friend struct Opener;
 };
@@ -72,5 +91,13 @@ OpenResult OpenForExclusiveRead(const std::string& path);
 // where the system makes a write-through per block costly. Buffers handed to WriteAt should come
 // from AlignedBuffer.
 OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation);
+
+// The player held for an install: one handle that reads and writes an existing drive, which no
+// other program may open exclusively, mount or lock while it lives (POSIX: O_EXCL and an flock on
+// the whole disk, which also keeps udev from probing it half written; Windows: share mode 0).
+// Writes are write-through without the system's cache, as in OpenForExclusiveWrite; reads bypass
+// the cache too, so what they return is what the disk holds. Buffers should come from
+// AlignedBuffer, in whole sectors.
+OpenResult OpenForExclusiveUpdate(const std::string& path);
 
 } // namespace sorvex::platform

@@ -2,7 +2,7 @@
 // does not exist ends the scan.
 #include "player/find_player.h"
 
-#include "layout/sector.h"
+#include "disk/sector.h"
 #include "platform/drives.h"
 #include "platform/file.h"
 
@@ -28,6 +28,9 @@ int FindPlayer(PlayerDrive& drive, bool& drivesRefused) {
         Sector first{};
         if (opened.file.ReadAt(0, first) == static_cast<std::int64_t>(first.size()) &&
             HasPlayerSignature(first)) {
+            drive.Identity = opened.file.Identity().value_or(platform::FileIdentity{});
+            drive.Length = opened.file.Length();
+            drive.SectorZero = first;
             return number;
         }
     }

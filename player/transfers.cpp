@@ -1,50 +1,119 @@
-// Where each transfer reads and writes; the copying itself is CopyBlocks.
+// Where each transfer reads and writes. Reads of the player go through the held handle into the
+// caller's memory; writes to the player go through CopyToPlayer.
 #include "player/transfers.h"
 
-#include "layout/disk_map.h"
-#include "platform/file.h"
+#include "disk/disk_map.h"
+#include "platform/aligned_buffer.h"
 #include "player/block_copy.h"
+
+#include <algorithm>
 
 namespace sorvex {
 
-int SaveSectorZero(const PlayerDrive& drive, const std::string& sectorZeroPath,
-                   const ProcessMessagesHook& processMessages) {
-    const BlockCopy copy{PlayerSide::Source, 0, 0, SectorSize, SectorSize, true};
-    return CopyBlocks(drive, sectorZeroPath, copy, processMessages);
+namespace {
+
+TransferFailure FileFailure(TransferAction action, platform::OpenError error,
+                            std::int64_t position = -1) {
+    return {TransferSide::File, action, error, position};
 }
 
-int DumpFirmwareArea(const PlayerDrive& drive, const std::string& firmwareDumpPath,
-                     const ProcessMessagesHook& processMessages) {
-    const BlockCopy copy{PlayerSide::Source, FirmwareOffset,    0,
-                         FirmwareDumpSize,   TransferBlockSize, true};
-    return CopyBlocks(drive, firmwareDumpPath, copy, processMessages);
+} // namespace
+
+platform::OpenResult HoldPlayer(const PlayerDrive& drive) {
+    return platform::OpenForExclusiveUpdate(drive.Path);
 }
 
-int WriteFileToPlayer(int selector, const PlayerDrive& drive, const std::string& filePath,
-                      const ProcessMessagesHook& processMessages) {
-    if (selector != BootSectorFile && selector != FirmwareFile) {
-        return 0;
+TransferResult ReadFromPlayer(platform::File& player, std::int64_t position,
+                              std::span<std::uint8_t> into, std::int64_t blockSize,
+                              const ProcessMessagesHook& processMessages) {
+    platform::AlignedBuffer buffer(static_cast<std::size_t>(blockSize));
+    const std::int64_t length = static_cast<std::int64_t>(into.size());
+    for (std::int64_t done = 0; done < length; done += blockSize) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min(blockSize, length - done));
+        const std::int64_t read = player.ReadAt(position + done, buffer.Bytes().first(wanted));
+        if (read != static_cast<std::int64_t>(wanted)) {
+            return TransferFailure{TransferSide::Player, TransferAction::Read,
+                                   read < 0 ? player.LastError() : platform::OpenError::Other,
+                                   position + done + std::max<std::int64_t>(read, 0)};
+        }
+        std::copy_n(buffer.Bytes().begin(), wanted, into.begin() + done);
+        if (processMessages) {
+            processMessages(done + static_cast<std::int64_t>(wanted), length);
+        }
     }
-    const std::int64_t length = FileLengthOf(filePath);
+    return std::nullopt;
+}
+
+TransferResult SaveToWorkFile(std::span<const std::uint8_t> bytes, const std::string& path) {
+    platform::OpenResult file =
+        platform::OpenForExclusiveWrite(path, platform::Creation::CreateAlways);
+    if (file.error != platform::OpenError::None) {
+        return FileFailure(TransferAction::Open, file.error);
+    }
+    // Uncached writes need whole aligned blocks; the last piece is written short, which the
+    // platform layer passes through its cache where the file system insists.
+    platform::AlignedBuffer buffer(static_cast<std::size_t>(TransferBlockSize));
+    const std::int64_t length = static_cast<std::int64_t>(bytes.size());
+    for (std::int64_t done = 0; done < length; done += TransferBlockSize) {
+        const std::size_t count =
+            static_cast<std::size_t>(std::min(TransferBlockSize, length - done));
+        std::copy_n(bytes.begin() + done, count, buffer.Bytes().begin());
+        if (!file.file.WriteAt(done, buffer.Bytes().first(count))) {
+            return FileFailure(TransferAction::Write, file.file.LastError(), done);
+        }
+    }
+    // A saved copy counts only once it is on disk.
+    if (!file.file.Flush()) {
+        return FileFailure(TransferAction::Flush, file.file.LastError());
+    }
+    return std::nullopt;
+}
+
+TransferResult DumpFirmwareArea(platform::File& player, std::span<std::uint8_t> area,
+                                const std::string& firmwareDumpPath,
+                                const ProcessMessagesHook& processMessages) {
+    if (static_cast<std::int64_t>(area.size()) != FirmwareDumpSize) {
+        return FileFailure(TransferAction::Refused, platform::OpenError::None);
+    }
+    if (TransferResult failure =
+            ReadFromPlayer(player, FirmwareOffset, area, TransferBlockSize, processMessages)) {
+        return failure;
+    }
+    return SaveToWorkFile(area, firmwareDumpPath);
+}
+
+TransferResult WriteFileToPlayer(int selector, platform::File& player, const std::string& filePath,
+                                 const ProcessMessagesHook& processMessages) {
+    if (selector != BootSectorFile && selector != FirmwareFile) {
+        return FileFailure(TransferAction::Refused, platform::OpenError::None);
+    }
+    platform::OpenResult file = platform::OpenForExclusiveRead(filePath);
+    if (file.error != platform::OpenError::None) {
+        return FileFailure(TransferAction::Open, file.error);
+    }
+    const std::int64_t length = file.file.Length();
     if (length < 0 || (selector == FirmwareFile && length > FirmwarePartitionSize)) {
-        return 0;
+        return FileFailure(TransferAction::Refused, platform::OpenError::None);
     }
     const BlockCopy copy = selector == BootSectorFile
-                               ? BlockCopy{PlayerSide::Destination, 0, 0, length, SectorSize, true}
-                               : BlockCopy{PlayerSide::Destination, 0,   FirmwareOffset, length,
-                                           TransferBlockSize,       true};
-    return CopyBlocks(drive, filePath, copy, processMessages);
+                               ? BlockCopy{0, 0, length, SectorSize, true}
+                               : BlockCopy{0, FirmwareOffset, length, TransferBlockSize, true};
+    return CopyToPlayer(file.file, player, copy, processMessages);
 }
 
-int WriteRootImage(const std::string& installerPath, ImageRange range, const PlayerDrive& drive,
-                   const ProcessMessagesHook& processMessages) {
-    const std::int64_t length = FileLengthOf(installerPath);
-    if (range.start < 0 || range.end < range.start || range.end > length) {
-        return 0;
+TransferResult WriteRootImage(const std::string& installerPath, ImageRange range,
+                              platform::File& player, const ProcessMessagesHook& processMessages) {
+    platform::OpenResult installer = platform::OpenForSharedRead(installerPath);
+    if (installer.error != platform::OpenError::None) {
+        return FileFailure(TransferAction::Open, installer.error);
     }
-    const BlockCopy copy{PlayerSide::Destination, range.start,       LinuxOffset,
-                         range.end - range.start, TransferBlockSize, false};
-    return CopyBlocks(drive, installerPath, copy, processMessages);
+    const std::int64_t length = installer.file.Length();
+    if (range.start < 0 || range.end < range.start || range.end > length) {
+        return FileFailure(TransferAction::Refused, platform::OpenError::None);
+    }
+    const BlockCopy copy{range.start, LinuxOffset, range.end - range.start, TransferBlockSize,
+                         false};
+    return CopyToPlayer(installer.file, player, copy, processMessages);
 }
 
 std::int64_t FileLengthOf(const std::string& path) {

@@ -82,7 +82,7 @@ void TForm1::FormCreate(ui::TObject*) {
     }
     const WindowTexts& texts = TextsFor(JapaneseUi == 1);
 
-    const PlayerSearchResult search = services_.FindPlayer();
+    const PlayerSearchResult search = services_.FindPlayer(JapaneseUi == 1);
     if (search.Drive == -1) {
         if (JapaneseUi == 1) {
             Caption = texts.Caption;
@@ -102,6 +102,13 @@ void TForm1::FormCreate(ui::TObject*) {
         Button2->Caption = texts.CancelButton;
         Image1->Visible = false;
     }
+    // A player that another program has in use cannot be installed onto; the window says why and
+    // offers nothing to click but Cancel.
+    if (!search.Unavailable.empty()) {
+        Label1->Caption = search.Unavailable;
+        Button1->Enabled = false;
+        return;
+    }
     FailureText = FailureMessage;
     services_.NameWorkFiles();
 }
@@ -119,7 +126,7 @@ void TForm1::Button1Click(ui::TObject*) {
         throw;
     }
     sequenceRunning_ = false;
-    if (stopRequested_) {
+    if (stopRequested_ || interrupted_) {
         Close();
     }
 }
@@ -133,6 +140,15 @@ void TForm1::Button2Click(ui::TObject*) {
     }
     services_.RemoveWorkFiles();
     Close();
+}
+
+void TForm1::Interrupted() {
+    interrupted_ = true;
+    if (!sequenceRunning_) {
+        Close();
+    } else if (Button2->Enabled) {
+        stopRequested_ = true;
+    }
 }
 
 void TForm1::Timer1Timer(ui::TObject*) {

@@ -26,10 +26,16 @@ class TForm1 : public ui::TForm {
     // write on it disables Button2, and close requests are refused until it ends.
     bool StopRequested() const { return stopRequested_; }
 
+    // The process was asked to end (a signal, or the session it runs in went away): the window
+    // closes as Cancel would, at once when no install runs, else once the sequence has stopped
+    // (before its first write) or ended (after it).
+    void Interrupted();
+
   private:
     WindowServices services_;
     bool sequenceRunning_ = false;
     bool stopRequested_ = false;
+    bool interrupted_ = false;
 };
 
 extern TForm1* Form1;

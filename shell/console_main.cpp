@@ -1,17 +1,15 @@
 // sorvex-install: the console front end. Finds the player as the window does, shows what it found
-// and what it will write, asks for "yes" unless --yes is given, and runs the install sequence.
-// It reads the root images from its own file, like the window installer.
-#include "layout/disk_map.h"
-#include "layout/sector.h"
-#include "platform/file.h"
+// and what it will write, asks for "yes" unless --yes is given, and runs the install session on
+// the player it showed. It reads the root images from its own file, like the window installer.
+#include "disk/disk_map.h"
+#include "disk/sector.h"
+#include "install/install_session.h"
+#include "platform/interrupts.h"
 #include "platform/own_program.h"
 #include "platform/terminal.h"
-#include "player/find_player.h"
-#include "player/transfers.h"
 #include "shell/console_progress.h"
 #include "shell/console_system.h"
-#include "shell/install_sequence.h"
-#include "work/work_files.h"
+#include "shell/install_reasons.h"
 
 #include <cstdio>
 #include <cstring>
@@ -65,23 +63,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
     return options;
 }
 
-std::optional<Sector> ReadSectorZero(const PlayerDrive& drive) {
-    platform::OpenResult opened = platform::OpenForSharedRead(drive.Path);
-    Sector sector{};
-    if (opened.error != platform::OpenError::None ||
-        opened.file.ReadAt(0, sector) != static_cast<std::int64_t>(sector.size())) {
-        return std::nullopt;
-    }
-    return sector;
-}
-
 double Mebibytes(std::int64_t bytes) {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
-void ShowPlayer(const PlayerDrive& drive, const Sector& sectorZero) {
-    std::printf("Found the player: %s, %.1f MiB\n", drive.Path.c_str(),
-                Mebibytes(FileLengthOf(drive.Path)));
+void ShowPlayer(const PlayerDrive& drive) {
+    const Sector& sectorZero = drive.SectorZero;
+    std::printf("Found the player: %s, %.1f MiB\n", drive.Path.c_str(), Mebibytes(drive.Length));
     std::printf("Its partition table:\n  entry  type  first sector  sectors     size\n");
     for (int entry = 1; entry <= 4; ++entry) {
         const PartitionEntry e = ReadPartitionEntry(sectorZero, entry);
@@ -115,36 +103,73 @@ bool Confirmed() {
     return std::getline(std::cin, answer) && answer == "yes";
 }
 
-int Install(const PlayerDrive& found) {
-    WorkFiles files;
-    if (!NameWorkFiles(files)) {
-        std::fprintf(stderr, "Failed In Installation: the work files could not be made in the "
-                             "temporary directory. Nothing was written to the player.\n");
-        return 1;
+void ReportFailure(const InstallFailure& failure) {
+    const std::string reason = ReasonFor(failure).English;
+    if (failure.Cause == FailureCause::NotFound && failure.Subject.empty()) {
+        std::fprintf(stderr, "%s. %s\n", reason.c_str(), NotFoundAdvice);
+        return;
     }
+    if (failure.Cause == FailureCause::Stopped) {
+        std::fprintf(stderr, "\n%s. Its work files have been removed.\n", reason.c_str());
+        return;
+    }
+    std::fprintf(stderr, "Failed In Installation: %s (step: %s). %s\n%s\n", reason.c_str(),
+                 StepName(failure.Step),
+                 failure.PlayerWritten ? "The player had already been partly written."
+                                       : "Nothing was written to the player.",
+                 AdviceFor(failure).c_str());
+}
+
+// From the first write to the last an interrupt is held: stopping there would leave the player
+// half written. Each new one is answered once, so the user knows why nothing happens.
+class InterruptsDuringWrites {
+  public:
+    void WritesBegin() {
+        writing_ = true;
+        seen_ = platform::InterruptCount();
+    }
+    void Check() {
+        const int count = platform::InterruptCount();
+        if (writing_ && count > seen_) {
+            seen_ = count;
+            std::fprintf(stderr, "\nThe installation cannot be stopped now: the player is being "
+                                 "written, and stopping half way would leave it unable to start. "
+                                 "It stops by itself when the writing is done.\n");
+        }
+    }
+
+  private:
+    bool writing_ = false;
+    int seen_ = 0;
+};
+
+int Install(InstallSession& session) {
     ConsoleProgress progress(stdout, platform::StandardOutputIsTerminal());
+    InterruptsDuringWrites interrupts;
+    const std::string path = session.Drive().Path;
     const InstallCallbacks callbacks{
-        .ProcessMessages = [&] { progress.ProcessMessages(); },
+        .ProcessMessages =
+            [&] {
+                interrupts.Check();
+                progress.ProcessMessages();
+            },
         .Progress = [&](InstallStep step, std::int64_t done,
                         std::int64_t inAll) { progress.Report(step, done, inAll); },
-        .StopRequested = {},
+        .StopRequested = [] { return platform::InterruptCount() > 0; },
         .FirstWriteBegins =
             [&] {
+                interrupts.WritesBegin();
                 progress.Finish();
-                std::printf("Every check passed; writing to %s.\n", found.Path.c_str());
+                std::printf("Every check passed; writing to %s.\n", path.c_str());
             },
     };
-    const InstallResult result =
-        RunInstallSequence({platform::OwnProgramPath(), false}, files, callbacks);
+    const InstallResult result = session.Run(callbacks);
     progress.Finish();
     if (result.Succeeded) {
         std::printf("The installation completed successfully\n");
         return 0;
     }
-    std::fprintf(stderr, "Failed In Installation: %s (step: %s). %s\n",
-                 result.ReasonEnglish.c_str(), StepName(result.FailedStep),
-                 result.PlayerWritten ? "The player had already been partly written."
-                                      : "Nothing was written to the player.");
+    ReportFailure(result.Failure);
     return 1;
 }
 
@@ -156,21 +181,25 @@ int main(int argc, char** argv) {
     if (!options) {
         return status;
     }
-    PlayerDrive drive;
-    if (FindPlayer(drive) == -1) {
-        std::fprintf(stderr, "iPod is not found. %s\n", NotFoundAdvice);
-        return 1;
+    {
+        InstallSession session({platform::OwnProgramPath(), false});
+        if (const std::optional<InstallFailure> failure = session.Find()) {
+            ReportFailure(*failure);
+            return 1;
+        }
+        ShowPlayer(session.Drive());
+        if (!options->yes && !Confirmed()) {
+            std::printf("Not confirmed; nothing was written to the player.\n");
+            return 1;
+        }
+        // Until here an interrupt ends the program at once, which leaves nothing behind; from here
+        // on the session decides when it may stop.
+        platform::CatchInterrupts();
+        status = Install(session);
     }
-    const std::optional<Sector> sectorZero = ReadSectorZero(drive);
-    if (!sectorZero) {
-        std::fprintf(stderr, "Failed In Installation: the player's first sector could not be "
-                             "read. Nothing was written to the player.\n");
-        return 1;
-    }
-    ShowPlayer(drive, *sectorZero);
-    if (!options->yes && !Confirmed()) {
-        std::printf("Not confirmed; nothing was written to the player.\n");
-        return 1;
-    }
-    return Install(drive);
+    // The session is gone with its work files; an interrupt that arrived ends the program now, the
+    // way it asked to, once what was said has left the buffers.
+    std::fflush(nullptr);
+    platform::EndAsInterrupted();
+    return status;
 }

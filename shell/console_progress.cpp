@@ -17,10 +17,12 @@ constexpr double MiB = 1024.0 * 1024.0;
 
 const char* StepName(InstallStep step) {
     switch (step) {
-    case InstallStep::FindPlayer:
-        return "Finding the player again";
+    case InstallStep::HoldPlayer:
+        return "Holding the player";
     case InstallStep::CheckRootImages:
         return "Checking the root filesystem images";
+    case InstallStep::NameWorkFiles:
+        return "Making the work files";
     case InstallStep::PrepareBootSector:
         return "Preparing the boot sector";
     case InstallStep::CheckPlayerTable:
@@ -31,6 +33,8 @@ const char* StepName(InstallStep step) {
         return "Building the new firmware";
     case InstallStep::CheckNewFirmware:
         return "Checking the new firmware";
+    case InstallStep::CheckPlayerUnchanged:
+        return "Checking that the player is unchanged";
     case InstallStep::WriteBootSector:
         return "Writing the new partition table";
     case InstallStep::WriteFirmware:

@@ -2,7 +2,7 @@
 // itself on a terminal, plain lines, one per step, into a file or a pipe.
 #pragma once
 
-#include "shell/install_sequence.h"
+#include "install/install_step.h"
 
 #include <chrono>
 #include <cstdint>
@@ -32,7 +32,7 @@ class ConsoleProgress {
     bool terminal_;
     bool started_ = false;
     bool lineOpen_ = false;
-    InstallStep step_ = InstallStep::FindPlayer;
+    InstallStep step_ = InstallStep::HoldPlayer;
     Clock::time_point stepStart_;
     Clock::time_point lastDrawn_;
 };

@@ -1,5 +1,5 @@
-// What sorvex-install tells its user about the system it runs on: the rights that raw disks need,
-// and what to do when no player is found.
+// What the installer tells its user about the system it runs on: the rights that raw disks need,
+// what to do when no player is found, and where the work files go.
 #pragma once
 
 namespace sorvex {
@@ -9,5 +9,8 @@ extern const char* const DiskRights;
 
 // Follows "iPod is not found. ".
 extern const char* const NotFoundAdvice;
+
+// The environment variable that names the temporary directory, where the work files go.
+extern const char* const TemporaryDirectoryVariable;
 
 } // namespace sorvex

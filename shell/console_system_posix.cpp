@@ -8,4 +8,6 @@ const char* const DiskRights = "root rights";
 const char* const NotFoundAdvice =
     "Attach the player, unmount its music partition, and run sorvex-install as root.";
 
+const char* const TemporaryDirectoryVariable = "TMPDIR";
+
 } // namespace sorvex

@@ -8,4 +8,6 @@ const char* const DiskRights = "administrator rights";
 const char* const NotFoundAdvice =
     "Attach the player and run sorvex-install from a command prompt opened as administrator.";
 
+const char* const TemporaryDirectoryVariable = "TMP";
+
 } // namespace sorvex

@@ -1,84 +1,235 @@
-// The reasons, one per step that can fail. The Japanese texts are written byte by byte so that the
-// source file's own encoding cannot change them; each is given in a comment as it reads.
+// One reason per cause, with the subject (a partition, a directory, a file), the detail (a mount
+// point, the tool's own message) and the byte position where they exist. The Japanese fragments
+// are written byte by byte so that the source file's own encoding cannot change them; each is
+// given in a comment as it reads. Paths, numbers and the tool's message stay as they are.
 #include "shell/install_reasons.h"
 
+#include "shell/console_system.h"
 #include "shell/texts.h"
 
 namespace sorvex {
 
-InstallReason FailureReason(InstallStep step) {
-    switch (step) {
-    case InstallStep::FindPlayer:
-        return {EnglishTexts.NotFound, JapaneseTexts.NotFound};
-    case InstallStep::CheckRootImages:
-        // インストーラーのファイルにルートファイルシステムのイメージがありません
-        return {"The installer's file does not carry both root filesystem images",
-                "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x89\x81\x5b\x82\xcc\x83\x74\x83\x40"
-                "\x83\x43\x83\x8b\x82\xc9\x83\x8b\x81\x5b\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8b"
-                "\x83\x56\x83\x58\x83\x65\x83\x80\x82\xcc\x83\x43\x83\x81\x81\x5b\x83\x57\x82\xaa"
-                "\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1"};
-    case InstallStep::PrepareBootSector:
-        // アイポッドの最初のセクターを読めませんでした
-        return {"The player's first sector could not be read",
-                "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcc\x8d\xc5\x8f\x89\x82\xcc\x83\x5a"
-                "\x83\x4e\x83\x5e\x81\x5b\x82\xf0\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5"
-                "\x82\xb5\x82\xbd"};
-    case InstallStep::CheckPlayerTable:
-        // アイポッドのパーティションテーブルが新しい配置に合いません
-        return {"The player's partition table does not fit the new layout",
-                "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcc\x83\x70\x81\x5b\x83\x65\x83\x42"
-                "\x83\x56\x83\x87\x83\x93\x83\x65\x81\x5b\x83\x75\x83\x8b\x82\xaa\x90\x56\x82\xb5"
-                "\x82\xa2\x94\x7a\x92\x75\x82\xc9\x8d\x87\x82\xa2\x82\xdc\x82\xb9\x82\xf1"};
-    case InstallStep::SaveFirmwareArea:
-        // アイポッドのファームウェア領域を保存できませんでした
-        return {"The player's firmware area could not be saved",
-                "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcc\x83\x74\x83\x40\x81\x5b\x83\x80"
-                "\x83\x45\x83\x46\x83\x41\x97\xcc\x88\xe6\x82\xf0\x95\xdb\x91\xb6\x82\xc5\x82\xab"
-                "\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd"};
-    case InstallStep::RunTool:
-        // ファームウェアツールを最後まで実行できませんでした
-        return {"The firmware tool could not be run to its end",
-                "\x83\x74\x83\x40\x81\x5b\x83\x80\x83\x45\x83\x46\x83\x41\x83\x63\x81\x5b\x83\x8b"
-                "\x82\xf0\x8d\xc5\x8c\xe3\x82\xdc\x82\xc5\x8e\xc0\x8d\x73\x82\xc5\x82\xab\x82\xdc"
-                "\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd"};
-    case InstallStep::CheckNewFirmware:
-        // ファームウェアツールが正しいファームウェアを作れませんでした
-        return {"The firmware tool did not build a usable firmware",
-                "\x83\x74\x83\x40\x81\x5b\x83\x80\x83\x45\x83\x46\x83\x41\x83\x63\x81\x5b\x83\x8b"
-                "\x82\xaa\x90\xb3\x82\xb5\x82\xa2\x83\x74\x83\x40\x81\x5b\x83\x80\x83\x45\x83\x46"
-                "\x83\x41\x82\xf0\x8d\xec\x82\xea\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd"};
-    case InstallStep::WriteBootSector:
-        // 新しいパーティションテーブルの書き込みに失敗しました
-        return {"Writing the new partition table to the player failed",
-                "\x90\x56\x82\xb5\x82\xa2\x83\x70\x81\x5b\x83\x65\x83\x42\x83\x56\x83\x87\x83\x93"
-                "\x83\x65\x81\x5b\x83\x75\x83\x8b\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9"
-                "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd"};
-    case InstallStep::WriteFirmware:
-        // 新しいファームウェアの書き込みに失敗しました
-        return {"Writing the new firmware to the player failed",
-                "\x90\x56\x82\xb5\x82\xa2\x83\x74\x83\x40\x81\x5b\x83\x80\x83\x45\x83\x46\x83\x41"
-                "\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc"
-                "\x82\xb5\x82\xbd"};
-    case InstallStep::WriteRootImage:
-        // ルートファイルシステムの書き込みに失敗しました
-        return {"Writing the root filesystem to the player failed",
-                "\x83\x8b\x81\x5b\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8b\x83\x56\x83\x58\x83\x65"
-                "\x83\x80\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5"
-                "\x82\xdc\x82\xb5\x82\xbd"};
-    case InstallStep::RemoveWorkFiles:
-        break;
-    }
-    // インストールに失敗しました
-    return {"The installation failed", "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x8b\x82\xc9"
-                                       "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd"};
+namespace {
+
+// アイポッドが取り外されました
+constexpr char JapaneseGone[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xaa\x8e\xe6\x82\xe8"
+                                "\x8a\x4f\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd";
+// アイポッドを読み書きする権限がありません
+constexpr char JapaneseNoRights[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xf0\x93\xc7\x82"
+                                    "\xdd\x8f\x91\x82\xab\x82\xb7\x82\xe9\x8c\xa0\x8c\xc0\x82\xaa"
+                                    "\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+// アイポッドは使用中です:
+constexpr char JapaneseInUse[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcd\x8e\x67\x97\x70"
+                                 "\x92\x86\x82\xc5\x82\xb7: ";
+// が次の場所にマウントされています:
+constexpr char JapaneseMountedOn[] = " \x82\xaa\x8e\x9f\x82\xcc\x8f\xea\x8f\x8a\x82\xc9\x83\x7d\x83"
+                                     "\x45\x83\x93\x83\x67\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc"
+                                     "\x82\xb7: ";
+// 。先にアンマウントするか取り出してください
+constexpr char JapaneseUnmountFirst[] = "\x81\x42\x90\xe6\x82\xc9\x83\x41\x83\x93\x83\x7d\x83\x45"
+                                        "\x83\x93\x83\x67\x82\xb7\x82\xe9\x82\xa9\x8e\xe6\x82\xe8"
+                                        "\x8f\x6f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
+// を他のプログラムが使っています。先に閉じるか、アンマウントまたは取り出してください
+constexpr char JapaneseHeld[] = " \x82\xf0\x91\xbc\x82\xcc\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80"
+                                "\x82\xaa\x8e\x67\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42"
+                                "\x90\xe6\x82\xc9\x95\xc2\x82\xb6\x82\xe9\x82\xa9\x81\x41\x83\x41"
+                                "\x83\x93\x83\x7d\x83\x45\x83\x93\x83\x67\x82\xdc\x82\xbd\x82\xcd"
+                                "\x8e\xe6\x82\xe8\x8f\x6f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3"
+                                "\x82\xa2";
+// 確認したときからアイポッドが変わりました
+constexpr char JapaneseChanged[] = "\x8a\x6d\x94\x46\x82\xb5\x82\xbd\x82\xc6\x82\xab\x82\xa9\x82"
+                                   "\xe7\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xaa\x95\xcf"
+                                   "\x82\xed\x82\xe8\x82\xdc\x82\xb5\x82\xbd";
+// 作業ファイルの空き容量が足りません:
+constexpr char JapaneseNoSpace[] = "\x8d\xec\x8b\xc6\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x8b"
+                                   "\xf3\x82\xab\x97\x65\x97\xca\x82\xaa\x91\xab\x82\xe8\x82\xdc"
+                                   "\x82\xb9\x82\xf1: ";
+// MiB 必要です
+constexpr char JapaneseNeeded[] = " MiB \x95\x4b\x97\x76\x82\xc5\x82\xb7";
+// 作業ファイルを書き込めませんでした
+constexpr char JapaneseWorkFiles[] = "\x8d\xec\x8b\xc6\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8f"
+                                     "\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5"
+                                     "\x82\xb5\x82\xbd";
+// アイポッドを読み込めませんでした
+constexpr char JapaneseUnreadable[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xf0\x93\xc7\x82"
+                                      "\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5"
+                                      "\x82\xbd";
+// バイト
+constexpr char JapaneseByte[] = "\x83\x6f\x83\x43\x83\x67 ";
+// アイポッドのパーティションテーブルが新しい配置に合いません
+constexpr char JapaneseDoesNotFit[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcc\x83\x70\x81"
+                                      "\x5b\x83\x65\x83\x42\x83\x56\x83\x87\x83\x93\x83\x65\x81\x5b"
+                                      "\x83\x75\x83\x8b\x82\xaa\x90\x56\x82\xb5\x82\xa2\x94\x7a\x92"
+                                      "\x75\x82\xc9\x8d\x87\x82\xa2\x82\xdc\x82\xb9\x82\xf1";
+// インストーラーのファイルを読み込めませんでした
+constexpr char JapaneseInstallerUnreadable[] =
+    "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x89\x81\x5b\x82\xcc\x83\x74\x83\x40\x83\x43\x83"
+    "\x8b\x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
+// インストーラーのファイルにルートファイルシステムのイメージがありません
+constexpr char JapaneseNoImages[] =
+    "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x89\x81\x5b\x82\xcc\x83\x74\x83\x40\x83\x43\x83"
+    "\x8b\x82\xc9\x83\x8b\x81\x5b\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8b\x83\x56\x83\x58\x83\x65"
+    "\x83\x80\x82\xcc\x83\x43\x83\x81\x81\x5b\x83\x57\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82"
+    "\xf1";
+// ファームウェアツールが失敗しました
+constexpr char JapaneseToolFailed[] = "\x83\x74\x83\x40\x81\x5b\x83\x80\x83\x45\x83\x46\x83\x41\x83"
+                                      "\x63\x81\x5b\x83\x8b\x82\xaa\x8e\xb8\x94\x73\x82\xb5\x82\xdc"
+                                      "\x82\xb5\x82\xbd";
+// 新しいパーティションテーブルの書き込みに失敗しました
+constexpr char JapaneseTableWriteFailed[] =
+    "\x90\x56\x82\xb5\x82\xa2\x83\x70\x81\x5b\x83\x65\x83\x42\x83\x56\x83\x87\x83\x93\x83\x65\x81"
+    "\x5b\x83\x75\x83\x8b\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5"
+    "\x82\xdc\x82\xb5\x82\xbd";
+// 新しいファームウェアの書き込みに失敗しました
+constexpr char JapaneseFirmwareWriteFailed[] =
+    "\x90\x56\x82\xb5\x82\xa2\x83\x74\x83\x40\x81\x5b\x83\x80\x83\x45\x83\x46\x83\x41\x82\xcc\x8f"
+    "\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+// ルートファイルシステムの書き込みに失敗しました
+constexpr char JapaneseRootWriteFailed[] =
+    "\x83\x8b\x81\x5b\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8b\x83\x56\x83\x58\x83\x65\x83\x80\x82"
+    "\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+// インストールを中止しました。アイポッドは変更されていません
+constexpr char JapaneseStopped[] =
+    "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x8b\x82\xf0\x92\x86\x8e\x7e\x82\xb5\x82\xdc\x82"
+    "\xb5\x82\xbd\x81\x42\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcd\x95\xcf\x8d\x58\x82\xb3"
+    "\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1";
+
+std::string Bracketed(const std::string& text) {
+    return text.empty() ? "" : " (" + text + ")";
 }
 
-InstallReason StoppedReason() {
-    // インストールを中止しました。アイポッドは変更されていません
-    return {"The installation was stopped before anything was written to the player",
-            "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x8b\x82\xf0\x92\x86\x8e\x7e\x82\xb5"
-            "\x82\xdc\x82\xb5\x82\xbd\x81\x42\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcd"
-            "\x95\xcf\x8d\x58\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1"};
+std::string AtByte(std::int64_t position, const char* byteWord) {
+    return position < 0 ? "" : byteWord + std::to_string(position);
+}
+
+std::string Mebibytes(std::int64_t bytes) {
+    constexpr std::int64_t MiB = 1024 * 1024;
+    return std::to_string((bytes + MiB - 1) / MiB);
+}
+
+// The writing step names what was being written; the position says where it stopped.
+InstallReason WriteFailed(const InstallFailure& failure) {
+    InstallReason reason;
+    switch (failure.Step) {
+    case InstallStep::WriteBootSector:
+        reason = {"Writing the new partition table to the player failed", JapaneseTableWriteFailed};
+        break;
+    case InstallStep::WriteFirmware:
+        reason = {"Writing the new firmware to the player failed", JapaneseFirmwareWriteFailed};
+        break;
+    default:
+        reason = {"Writing the root filesystem to the player failed", JapaneseRootWriteFailed};
+        break;
+    }
+    reason.English += Bracketed(AtByte(failure.Position, "at byte "));
+    reason.Japanese += Bracketed(AtByte(failure.Position, JapaneseByte));
+    return reason;
+}
+
+InstallReason InUse(const InstallFailure& failure) {
+    if (!failure.Detail.empty()) {
+        return {"The player is in use: " + failure.Subject + " is mounted on " + failure.Detail +
+                    ". Unmount or eject it first",
+                JapaneseInUse + failure.Subject + JapaneseMountedOn + failure.Detail +
+                    JapaneseUnmountFirst};
+    }
+    return {"The player is in use: another program has " + failure.Subject +
+                " open. Close it, or unmount or eject it, first",
+            JapaneseInUse + failure.Subject + JapaneseHeld};
+}
+
+} // namespace
+
+InstallReason ReasonFor(const InstallFailure& failure) {
+    const std::string subject = Bracketed(failure.Subject);
+    switch (failure.Cause) {
+    case FailureCause::NotFound:
+        if (failure.Subject.empty()) {
+            return {EnglishTexts.NotFound, JapaneseTexts.NotFound};
+        }
+        return {"The player was disconnected" + subject, JapaneseGone + subject};
+    case FailureCause::NoRights:
+        if (failure.Subject.empty()) {
+            return {NotFoundText(EnglishTexts, true), NotFoundText(JapaneseTexts, true)};
+        }
+        return {"This user may not read and write the player" + subject, JapaneseNoRights + subject};
+    case FailureCause::InUse:
+        return InUse(failure);
+    case FailureCause::Changed:
+        return {"The player changed since it was checked" + subject + ": " + failure.Detail,
+                JapaneseChanged + subject};
+    case FailureCause::NoSpace:
+        return {"There is not enough space for the work files in " + failure.Subject + ": " +
+                    Mebibytes(failure.BytesNeeded) + " MiB are needed",
+                JapaneseNoSpace + failure.Subject + " " + Mebibytes(failure.BytesNeeded) +
+                    JapaneseNeeded};
+    case FailureCause::WorkFilesFailed:
+        return {"The work files could not be written" + subject, JapaneseWorkFiles + subject};
+    case FailureCause::PlayerUnreadable:
+        return {"The player could not be read" +
+                    Bracketed(AtByte(failure.Position, "at byte ")) + subject,
+                JapaneseUnreadable + Bracketed(AtByte(failure.Position, JapaneseByte)) + subject};
+    case FailureCause::PlayerDoesNotFit:
+        return {"The player's partition table does not fit the new layout: " + failure.Detail,
+                JapaneseDoesNotFit};
+    case FailureCause::InstallerUnreadable:
+        if (!failure.Detail.empty()) {
+            return {"The installer's file does not carry both root filesystem images" + subject,
+                    JapaneseNoImages + subject};
+        }
+        return {"The installer's file could not be read" +
+                    Bracketed(AtByte(failure.Position, "at byte ")) + subject,
+                JapaneseInstallerUnreadable + subject};
+    case FailureCause::ToolFailed: {
+        const std::string message =
+            failure.Subject + (failure.Detail.empty() ? "" : ": \"" + failure.Detail + "\"");
+        return {"The firmware tool failed: " + message, JapaneseToolFailed + (": " + message)};
+    }
+    case FailureCause::WriteFailed:
+        return WriteFailed(failure);
+    case FailureCause::Stopped:
+        return {"The installation was stopped before anything was written to the player",
+                JapaneseStopped};
+    }
+    return {};
+}
+
+std::string AdviceFor(const InstallFailure& failure) {
+    switch (failure.Cause) {
+    case FailureCause::NotFound:
+        return NotFoundAdvice;
+    case FailureCause::NoRights:
+        return std::string("Run sorvex-install again with ") + DiskRights + ".";
+    case FailureCause::InUse:
+        return "Unmount or eject " + failure.Subject +
+               " (or close the program that has it open), then run sorvex-install again.";
+    case FailureCause::Changed:
+        return "Check that only the player you mean to install onto is attached, then run "
+               "sorvex-install again.";
+    case FailureCause::NoSpace:
+        return "Free " + Mebibytes(failure.BytesNeeded) + " MiB there, or set " +
+               TemporaryDirectoryVariable +
+               " to a directory with more space, then run sorvex-install again.";
+    case FailureCause::WorkFilesFailed:
+        return std::string("Check that the temporary directory can be written, or set ") +
+               TemporaryDirectoryVariable + " to another one.";
+    case FailureCause::PlayerUnreadable:
+        return "Reconnect the player and try again; if its disk cannot be read, restore the "
+               "player with its own recovery mode.";
+    case FailureCause::PlayerDoesNotFit:
+        return "This player's disk is laid out differently from what the installer expects; "
+               "the installer cannot be used on it.";
+    case FailureCause::InstallerUnreadable:
+        return "The installer's file is damaged or incomplete; download it again.";
+    case FailureCause::ToolFailed:
+        return "Please report the tool's message with the player's model.";
+    case FailureCause::WriteFailed:
+        return "Reconnect the player and run sorvex-install again; if the player no longer "
+               "starts, restore it with its own recovery mode.";
+    case FailureCause::Stopped:
+        return "Run sorvex-install again when you want to install.";
+    }
+    return "";
 }
 
 } // namespace sorvex

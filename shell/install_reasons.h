@@ -1,19 +1,22 @@
-// The one-line reasons that the install sequence gives for a failed or stopped install, in English
-// and in Japanese (Shift-JIS bytes, as the window layer expects its texts).
+// The reason that the window and the console give for an install that did not complete, in
+// English and in Japanese (Shift-JIS bytes, as the window layer expects its texts), and what the
+// console tells its user to do next.
 #pragma once
 
-#include "shell/install_sequence.h"
+#include "install/install_failure.h"
+
+#include <string>
 
 namespace sorvex {
 
 struct InstallReason {
-    const char* English;
-    const char* Japanese;
+    std::string English;
+    std::string Japanese;
 };
 
-InstallReason FailureReason(InstallStep step);
+InstallReason ReasonFor(const InstallFailure& failure);
 
-// The sequence was stopped at the user's request before anything was written.
-InstallReason StoppedReason();
+// One or two sentences for the console's user: what to do now. English, like the console.
+std::string AdviceFor(const InstallFailure& failure);
 
 } // namespace sorvex

@@ -1,23 +1,38 @@
-// The installer's services. The work files are the process's own, named once a player has been
-// found at window creation and removed by the sequence, by Cancel or by closing the window.
+// The installer's services. The work files are the process's own, named once a free player has
+// been found at window creation, handed to the install session once "Next" has found the player
+// again, and removed by the session, by Cancel or by closing the window.
 #include "shell/installer_services.h"
 
+#include "install/install_session.h"
+#include "platform/interrupts.h"
 #include "player/find_player.h"
 #include "shell/Unit1.h"
-#include "shell/install_sequence.h"
+#include "shell/install_reasons.h"
 #include "shell/process_state.h"
 #include "shell/system_language.h"
 #include "shell/texts.h"
 #include "work/work_files.h"
 
+#include <utility>
+
 namespace {
 
 sorvex::WorkFiles ProcessWorkFiles;
 
-PlayerSearchResult SearchForPlayer() {
+std::string InTheWindowsLanguage(const sorvex::InstallFailure& failure, bool japanese) {
+    const sorvex::InstallReason reason = sorvex::ReasonFor(failure);
+    return japanese ? reason.Japanese : reason.English;
+}
+
+PlayerSearchResult SearchForPlayer(bool japanese) {
     sorvex::PlayerDrive drive;
     PlayerSearchResult result;
     result.Drive = sorvex::FindPlayer(drive, result.DrivesRefused);
+    if (result.Drive != -1) {
+        if (const auto inUse = sorvex::PlayerInUse(drive.Path)) {
+            result.Unavailable = InTheWindowsLanguage(*inUse, japanese);
+        }
+    }
     return result;
 }
 
@@ -35,9 +50,9 @@ void ShowDone(TForm1& form, const WindowTexts& texts) {
 
 // The work files are already gone; Next stays disabled as the player may be half written, and
 // Cancel closes the window.
-void ShowFailure(TForm1& form, const sorvex::InstallResult& result) {
+void ShowFailure(TForm1& form, const sorvex::InstallFailure& failure) {
     ui::ShowMessage(FailureText);
-    form.Label1->Caption = JapaneseUi == 1 ? result.ReasonJapanese : result.ReasonEnglish;
+    form.Label1->Caption = InTheWindowsLanguage(failure, JapaneseUi == 1);
     form.Label1->Visible = true;
     form.Timer1->Enabled = false;
     form.Button2->Enabled = true;
@@ -46,27 +61,39 @@ void ShowFailure(TForm1& form, const sorvex::InstallResult& result) {
 void RunSequence(TForm1& form, const std::string& installerPath) {
     const WindowTexts& texts = TextsFor(JapaneseUi == 1);
     form.Button1->Enabled = false;
-    const PlayerSearchResult search = SearchForPlayer();
-    if (search.Drive == -1) {
-        form.Label1->Caption = NotFoundText(texts, search.DrivesRefused);
+    sorvex::InstallSession session({installerPath, JapaneseUi == 1});
+    if (const auto failure = session.Find()) {
+        form.Label1->Caption = failure->Cause == sorvex::FailureCause::NotFound
+                                   ? NotFoundText(texts, false)
+                                   : InTheWindowsLanguage(*failure, JapaneseUi == 1);
         return;
     }
     form.Timer1->Enabled = true;
     form.Label1->Caption = texts.Installing;
 
-    const sorvex::InstallCallbacks callbacks{
-        .ProcessMessages = [] { ui::Application->ProcessMessages(); },
-        .Progress = {},
-        .StopRequested = [&form] { return form.StopRequested(); },
-        .FirstWriteBegins = [&form] { form.Button2->Enabled = false; },
-    };
-    const sorvex::InstallResult result =
-        sorvex::RunInstallSequence({installerPath, JapaneseUi == 1}, ProcessWorkFiles, callbacks);
+    const sorvex::InstallResult result = session.Run(
+        {
+            .ProcessMessages = [] { ui::Application->ProcessMessages(); },
+            .Progress = {},
+            .StopRequested = [&form] { return form.StopRequested(); },
+            .FirstWriteBegins = [&form] { form.Button2->Enabled = false; },
+        },
+        std::exchange(ProcessWorkFiles, {}));
     if (result.Succeeded) {
         ShowDone(form, texts);
-    } else if (!result.Stopped) {
-        ShowFailure(form, result);
+    } else if (result.Failure.Cause != sorvex::FailureCause::Stopped) {
+        ShowFailure(form, result.Failure);
     }
+}
+
+void CatchInterrupts(ui::TApplication& application) {
+    sorvex::platform::CatchInterrupts();
+    application.WatchHandle(sorvex::platform::InterruptWakeHandle(), [] {
+        sorvex::platform::ClearInterruptWake();
+        if (Form1 != nullptr) {
+            Form1->Interrupted();
+        }
+    });
 }
 
 } // namespace
@@ -79,5 +106,6 @@ WindowServices InstallerServices(std::string installerPath) {
         .RemoveWorkFiles = [] { sorvex::RemoveWorkFiles(ProcessWorkFiles); },
         .InstallSequence = [installerPath = std::move(installerPath)](
                                TForm1& form) { RunSequence(form, installerPath); },
+        .CatchInterrupts = CatchInterrupts,
     };
 }

@@ -1,5 +1,6 @@
 // SorvexInstaller.exe: the wizard window on Win32, with the installer's real services. Its root
 // images are read from its own delivered file.
+#include "platform/interrupts.h"
 #include "platform/own_program.h"
 #include "shell/installer_services.h"
 #include "shell/start_up.h"
@@ -7,5 +8,9 @@
 
 int main() {
     ui::Win32Backend backend;
-    return StartInstaller(backend, InstallerServices(sorvex::platform::OwnProgramPath()));
+    const int code = StartInstaller(backend, InstallerServices(sorvex::platform::OwnProgramPath()));
+    // The window has closed and taken its work files along; a signal that closed it ends the
+    // process the way it asked to.
+    sorvex::platform::EndAsInterrupted();
+    return code;
 }

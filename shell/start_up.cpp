@@ -8,6 +8,9 @@ int StartInstaller(ui::Backend& backend, const WindowServices& services) {
     try {
         application.Initialize();
         application.CreateForm(Form1, services);
+        if (services.CatchInterrupts) {
+            services.CatchInterrupts(application);
+        }
         application.Run();
     } catch (...) {
         application.HandleException();

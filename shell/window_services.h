@@ -3,23 +3,34 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class TForm1;
+namespace ui {
+class TApplication;
+}
 
 struct PlayerSearchResult {
     // The player's drive number, or -1 when no player was found.
     int Drive = -1;
     // Some drive could not be opened for lack of rights, so a player may have been missed.
     bool DrivesRefused = false;
+    // Empty when the found player is free; otherwise why it cannot be installed onto now (another
+    // program has it or one of its partitions in use), in the language of the window.
+    std::string Unavailable;
 };
 
 struct WindowServices {
     // The system's default language is Japanese.
     std::function<bool()> SystemLanguageIsJapanese;
-    // Player detection with a record of its own, which is dropped afterwards.
-    std::function<PlayerSearchResult()> FindPlayer;
+    // Player detection with a record of its own, which is dropped afterwards; the flag says
+    // whether the window speaks Japanese.
+    std::function<PlayerSearchResult(bool japanese)> FindPlayer;
     std::function<void()> NameWorkFiles;
     std::function<void()> RemoveWorkFiles;
     // The install sequence, run by Button1's click on the window while the install is not done.
     std::function<void(TForm1& form)> InstallSequence;
+    // Makes the process's interrupts (signals, the console's close) reach the window through the
+    // application's message queue instead of ending the process; empty where nobody sends them.
+    std::function<void(ui::TApplication& application)> CatchInterrupts;
 };

@@ -74,6 +74,12 @@ void TApplication::ShowException(const Exception& exception) {
     backend_.ShowMessageBox({Title(), exception.Message(), MessageKind::Error});
 }
 
+void TApplication::WatchHandle(std::intptr_t handle, std::function<void()> onSignalled) {
+    backend_.WatchHandle(handle, [this, onSignalled = std::move(onSignalled)] {
+        Deliver([&onSignalled] { onSignalled(); });
+    });
+}
+
 void TApplication::HandleException() {
     try {
         throw;

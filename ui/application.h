@@ -43,6 +43,9 @@ class TApplication {
 
     void ShowMessage(const AnsiString& text);
     void ShowException(const Exception& exception);
+    // Runs the handler from the message queue whenever the system handle is signalled (see
+    // Backend::WatchHandle); an exception that escapes it is shown like any handler's.
+    void WatchHandle(std::intptr_t handle, std::function<void()> onSignalled);
     // Inside a catch block: shows the exception being handled. A value of another class than
     // Exception is shown as an Exception with an empty message.
     void HandleException();

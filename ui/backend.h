@@ -5,6 +5,8 @@
 
 #include "ui/controls.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ui {
@@ -42,6 +44,10 @@ class Backend {
     virtual void ShowMessageBox(const ShownMessage& box) = 0;
     // The path of the program's own file.
     virtual AnsiString ExeName() const = 0;
+    // From now on, whenever the system handle is signalled (a descriptor that has become readable
+    // on POSIX, an event that is set on Windows), the message queue calls onSignalled, which must
+    // clear it. The wait for messages wakes for it too, so nothing has to poll.
+    virtual void WatchHandle(std::intptr_t handle, std::function<void()> onSignalled) = 0;
 };
 
 } // namespace ui

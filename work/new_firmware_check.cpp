@@ -2,8 +2,8 @@
 // begin one sector after its devOffset.
 #include "work/new_firmware_check.h"
 
-#include "layout/disk_map.h"
-#include "layout/little_endian.h"
+#include "disk/disk_map.h"
+#include "disk/little_endian.h"
 #include "platform/file.h"
 
 #include <array>

@@ -7,6 +7,7 @@
 #include "work/tool_script.h"
 
 #include <cstdio>
+#include <fstream>
 
 namespace sorvex {
 
@@ -25,37 +26,65 @@ bool WriteScript(const WorkFiles& files) {
     return std::fclose(file) == 0 && written;
 }
 
+// Tool messages are short; a runaway one is cut, not read whole.
+std::string LastLine(const std::string& path) {
+    constexpr std::size_t Longest = 300;
+    std::ifstream file(path, std::ios::binary);
+    std::string line;
+    std::string last;
+    while (std::getline(file, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            last = line.substr(0, Longest);
+        }
+    }
+    return last;
+}
+
+ToolRunOutcome Ended(ToolRunEnd end, int code, const WorkFiles& files) {
+    return {end, code, LastLine(files.ToolMessagesPath)};
+}
+
 } // namespace
 
-ToolRunOutcome RunFirmwareTool(const WorkFiles& files,
-                               const std::function<void()>& processMessages) {
-    for (const unsigned selector : {ToolPayload, RuntimePayload, KernelPayload, LoaderPayload}) {
-        if (!ExtractPayload(selector, files)) {
-            return {ToolRunEnd::PayloadNotWritten, 0};
+ToolRunOutcome RunFirmwareTool(const WorkFiles& files, const std::function<void()>& processMessages,
+                               const std::function<bool()>& stopRequested) {
+    const std::pair<unsigned, const std::string&> payloads[] = {{ToolPayload, files.ToolPath},
+                                                                {RuntimePayload, files.RuntimePath},
+                                                                {KernelPayload, files.KernelPath},
+                                                                {LoaderPayload, files.LoaderPath}};
+    for (const auto& [selector, path] : payloads) {
+        if (!ExtractPayload(selector, path)) {
+            return {ToolRunEnd::PayloadNotWritten, 0, ""};
         }
     }
     if (files.ScriptPath.empty() || !WriteScript(files)) {
-        return {ToolRunEnd::ScriptNotWritten, 0};
+        return {ToolRunEnd::ScriptNotWritten, 0, ""};
     }
-    const std::int64_t process =
-        platform::StartScript(files.ScriptPath, files.Directory + "tool-messages.txt");
+    const std::int64_t process = platform::StartScript(files.ScriptPath, files.ToolMessagesPath);
     if (process < 0) {
-        return {ToolRunEnd::NotStarted, 0};
+        return {ToolRunEnd::NotStarted, 0, ""};
     }
     for (;;) {
         const platform::ProcessStatus status = platform::PollProcess(process);
         switch (status.state) {
         case platform::ProcessState::Running:
+            if (stopRequested && stopRequested()) {
+                platform::EndProcess(process);
+                return {ToolRunEnd::Stopped, 0, ""};
+            }
             if (processMessages) {
                 processMessages();
             }
             break;
         case platform::ProcessState::Exited:
-            return {ToolRunEnd::Exited, status.code};
+            return Ended(ToolRunEnd::Exited, status.code, files);
         case platform::ProcessState::Killed:
-            return {ToolRunEnd::Killed, status.code};
+            return Ended(ToolRunEnd::Killed, status.code, files);
         case platform::ProcessState::Lost:
-            return {ToolRunEnd::Lost, 0};
+            return Ended(ToolRunEnd::Lost, 0, files);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "work/work_files.h"
 
 #include <functional>
+#include <string>
 
 namespace sorvex {
 
@@ -16,18 +17,23 @@ enum class ToolRunEnd {
     Exited,            // the script ended by itself; code is its exit status
     Killed,            // the script was ended by a signal; code is its number
     Lost,              // the system lost track of the script's process
+    Stopped,           // stopped at the caller's request; the script and all it started are gone
 };
 
 struct ToolRunOutcome {
     ToolRunEnd end = ToolRunEnd::NotStarted;
     int code = 0;
+    // The last line that the tool wrote to its standard output or error: its own word on a failure.
+    std::string message;
 };
 
 // Brings out the tool, its run-time library, the kernel and the loader, in that order, writes the
-// script to ScriptPath, starts it, and polls for its end with no time-out, calling processMessages
-// between two polls. Returns in every case. The script's exit status is that of its second line,
-// so a caller must still check the new firmware itself.
-ToolRunOutcome RunFirmwareTool(const WorkFiles& files,
-                               const std::function<void()>& processMessages);
+// script to ScriptPath, starts it with its output going to ToolMessagesPath, and polls for its end
+// with no time-out, calling processMessages between two polls. When stopRequested says so between
+// two polls, the script and everything it started are ended and waited for. Returns in every
+// case. The script's exit status is that of its second line, so a caller must still check the new
+// firmware itself.
+ToolRunOutcome RunFirmwareTool(const WorkFiles& files, const std::function<void()>& processMessages,
+                               const std::function<bool()>& stopRequested = {});
 
 } // namespace sorvex

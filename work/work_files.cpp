@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* UniquePrefix = "tmp";
 constexpr const char* RuntimeName = "cygwin1.dll";
+constexpr const char* ToolMessagesName = "tool-messages.txt";
 
 // ToolPath and ScriptPath without their suffix: the unique names that naming created.
 std::string WithoutSuffix(const std::string& path, const char* suffix) {
@@ -50,6 +51,7 @@ bool NameWorkFiles(WorkFiles& files) {
         }
     }
     named.RuntimePath = named.Directory + RuntimeName;
+    named.ToolMessagesPath = named.Directory + ToolMessagesName;
     named.ToolPath += ToolSuffix;
     named.ScriptPath += ScriptSuffix;
     if (!platform::CreateOwnerExecutableFile(named.ToolPath)) {
@@ -72,6 +74,7 @@ bool RemoveWorkFiles(WorkFiles& files) {
     DeleteNamed(files.NewFirmwarePath);
     DeleteNamed(files.ScriptPath);
     DeleteNamed(WithoutSuffix(files.ScriptPath, ScriptSuffix));
+    DeleteNamed(files.ToolMessagesPath);
     const bool gone = files.Directory.empty() || platform::RemoveWorkDirectory(files.Directory);
     files = WorkFiles{};
     return gone;

@@ -18,6 +18,8 @@ struct WorkFiles {
     std::string FirmwareDumpPath; // unique name 7
     std::string NewFirmwarePath;  // unique name 8
     std::string ScriptPath;       // unique name 9 + ScriptSuffix
+    // What the tool's script writes to its standard output and error, in the work directory.
+    std::string ToolMessagesPath;
     // Where the names live, ending in a path separator: this run's private directory where the
     // system has one.
     std::string Directory;
@@ -33,7 +35,7 @@ extern const char* const ScriptSuffix;
 bool NameWorkFiles(WorkFiles& files);
 
 // Deletes every file that naming or the sequence made under these names, the unique names behind
-// ToolPath and ScriptPath included, then the work directory, and empties the record. Never
+// ToolPath and ScriptPath and the tool's messages included, then the work directory, and empties the record. Never
 // deletes a name that naming did not make, nor anything outside the work directory. True when the
 // work directory is gone (or was never made).
 bool RemoveWorkFiles(WorkFiles& files);

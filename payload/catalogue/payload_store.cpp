@@ -3,7 +3,7 @@
 #include "payload/catalogue/payload_store.h"
 
 #include "LoaderStore.h"
-#include "layout/boot_sector_template.h"
+#include "disk/boot_sector_template.h"
 #include "payload/catalogue/carried_payloads.h"
 
 #include <cstdint>
@@ -30,29 +30,34 @@ bool WriteWorkFile(const std::string& path, std::span<const std::uint8_t> bytes)
 
 } // namespace
 
-bool ExtractPayload(unsigned selector, const WorkFiles& files) {
+bool ExtractPayload(unsigned selector, const std::string& workPath) {
     switch (selector) {
     case ToolPayload:
-        return WriteWorkFile(files.ToolPath, CarriedTool());
+        return WriteWorkFile(workPath, CarriedTool());
     case KernelPayload:
-        return WriteWorkFile(files.KernelPath, CarriedKernel());
+        return WriteWorkFile(workPath, CarriedKernel());
     case LoaderPayload:
-        return DecodeLoader(files);
+        return DecodeLoader(workPath);
     case RuntimePayload:
         return true;
     case BootSectorPayload:
-        return WriteWorkFile(files.BootSectorPath, BootSectorTemplate);
+        return WriteWorkFile(workPath, BootSectorTemplate);
     default:
         return false;
     }
 }
 
-bool DecodeLoader(const WorkFiles& files) {
+std::int64_t CarriedPayloadBytes() {
+    return static_cast<std::int64_t>(CarriedTool().size() + CarriedKernel().size() +
+                                     LoaderStoreLength + BootSectorTemplate.size());
+}
+
+bool DecodeLoader(const std::string& loaderPath) {
     std::vector<std::uint8_t> loader(LoaderStoreLength);
     for (std::size_t i = 0; i < LoaderStoreLength; ++i) {
         loader[i] = DecodeLoaderValue(LoaderStore[i]);
     }
-    return WriteWorkFile(files.LoaderPath, loader);
+    return WriteWorkFile(loaderPath, loader);
 }
 
 } // namespace sorvex

@@ -2,7 +2,8 @@
 // files when the install sequence first needs them.
 #pragma once
 
-#include "work/work_files.h"
+#include <cstdint>
+#include <string>
 
 namespace sorvex {
 
@@ -13,14 +14,17 @@ inline constexpr unsigned LoaderPayload = 2;
 inline constexpr unsigned RuntimePayload = 3;
 inline constexpr unsigned BootSectorPayload = 5;
 
-// Writes the selected payload to its work file (ToolPath, KernelPath, LoaderPath, BootSectorPath),
-// replacing what the file held. The tool's run-time library (selector 3) carries nothing, since the
+// Writes the selected payload to its work file (the caller's ToolPath, KernelPath, LoaderPath or
+// BootSectorPath for selectors 0, 1, 2 and 5), replacing what the file held. The tool's run-time library (selector 3) carries nothing, since the
 // tool is linked statically: true, and nothing is written, so no file of another program under a
 // fixed name is ever touched. An unassigned selector writes nothing and gives false. False, too,
 // when the work file cannot be opened or written whole.
-bool ExtractPayload(unsigned selector, const WorkFiles& files);
+bool ExtractPayload(unsigned selector, const std::string& workPath);
 
-// Writes the decoded LoaderStore to LoaderPath, one byte per stored value.
-bool DecodeLoader(const WorkFiles& files);
+// The bytes that bringing out every payload writes, for making sure they fit where they go.
+std::int64_t CarriedPayloadBytes();
+
+// Writes the decoded LoaderStore to the loader's work file, one byte per stored value.
+bool DecodeLoader(const std::string& loaderPath);
 
 } // namespace sorvex

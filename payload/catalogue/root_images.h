@@ -2,7 +2,7 @@
 // the checks that they are there before anything is written to the player.
 #pragma once
 
-#include "player/transfers.h"
+#include "disk/image_range.h"
 
 #include <cstdint>
 #include <optional>

@@ -31,6 +31,8 @@ OpenError ErrorOf(int error) {
     switch (error) {
     case ENOENT:
     case ENOTDIR:
+    case ENXIO:  // a disk whose medium or device went away, as a player unplugged mid-install
+    case ENODEV:
         return OpenError::NotFound;
     case EBUSY:
     case EWOULDBLOCK:
@@ -39,6 +41,10 @@ OpenError ErrorOf(int error) {
     case EPERM:
     case EROFS:
         return OpenError::Denied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return OpenError::NoSpace;
     default:
         return OpenError::Other;
     }
@@ -48,13 +54,15 @@ OpenResult Failed(int error) {
     return {File(), ErrorOf(error)};
 }
 
-// Locks an image file against our other exclusive openers; block devices are covered by O_EXCL.
-OpenResult Exclusive(File file, int descriptor) {
+// Locks an image file against our other exclusive openers; block devices are covered by O_EXCL,
+// and are locked as well where the whole disk is held for an install.
+OpenResult Exclusive(File file, int descriptor, bool lockBlockDevice = false) {
     struct stat status {};
     if (fstat(descriptor, &status) != 0) {
         return Failed(errno);
     }
-    if (S_ISREG(status.st_mode) && flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    const bool locked = S_ISREG(status.st_mode) || (lockBlockDevice && S_ISBLK(status.st_mode));
+    if (locked && flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         return Failed(errno);
     }
     return {std::move(file), OpenError::None};
@@ -76,6 +84,11 @@ int OpenUncached(const std::string& path, int flags) {
 
 } // namespace
 
+bool File::Failed() {
+    lastError_ = ErrorOf(errno);
+    return false;
+}
+
 void File::Close() {
     if (IsOpen()) {
         close(Descriptor(handle_));
@@ -91,7 +104,12 @@ std::int64_t File::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
         if (count < 0 && errno == EINTR) {
             continue;
         }
+        // As for writes: a piece that O_DIRECT cannot align is read through the cache instead.
+        if (count < 0 && errno == EINVAL && DropDirect(Descriptor(handle_))) {
+            continue;
+        }
         if (count < 0) {
+            Failed();
             return -1;
         }
         if (count == 0) {
@@ -104,6 +122,7 @@ std::int64_t File::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
 
 bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
     if (WriteFaultFires(position, from.size())) {
+        lastError_ = OpenError::Other;
         return false;
     }
     const int descriptor = Descriptor(handle_);
@@ -120,8 +139,12 @@ bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
         if (count < 0 && errno == EINVAL && DropDirect(descriptor)) {
             continue;
         }
-        if (count <= 0) {
-            return false;
+        if (count < 0) {
+            return Failed();
+        }
+        if (count == 0) {
+            errno = ENOSPC;
+            return Failed();
         }
         done += static_cast<std::size_t>(count);
     }
@@ -129,12 +152,24 @@ bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
 }
 
 bool File::Flush() {
-    return fdatasync(Descriptor(handle_)) == 0;
+    return fdatasync(Descriptor(handle_)) == 0 || Failed();
 }
 
 std::int64_t File::Length() {
     const off_t end = lseek(Descriptor(handle_), 0, SEEK_END);
     return end < 0 ? -1 : static_cast<std::int64_t>(end);
+}
+
+std::optional<FileIdentity> File::Identity() {
+    struct stat status {};
+    if (fstat(Descriptor(handle_), &status) != 0) {
+        return std::nullopt;
+    }
+    if (S_ISBLK(status.st_mode)) {
+        return FileIdentity{static_cast<std::uint64_t>(status.st_rdev), 0};
+    }
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino)};
 }
 
 OpenResult OpenForSharedRead(const std::string& path) {
@@ -181,6 +216,14 @@ OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation) {
         return Failed(errno);
     }
     return result;
+}
+
+OpenResult OpenForExclusiveUpdate(const std::string& path) {
+    const int descriptor = OpenUncached(path, O_RDWR | O_EXCL | O_DSYNC | O_CLOEXEC);
+    if (descriptor < 0) {
+        return Failed(errno);
+    }
+    return Exclusive(Opener::Adopt(descriptor), descriptor, true);
 }
 
 } // namespace sorvex::platform

@@ -5,24 +5,29 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
 namespace sorvex::platform {
 
 namespace {
-std::string TemporaryRoot() {
+
+// mkdtemp and mkstemp fill in the X's in place, so they need a writable copy with its terminator.
+std::vector<char> Template(const std::string& text) {
+    std::vector<char> name(text.begin(), text.end());
+    name.push_back('\0');
+    return name;
+}
+} // namespace
+
+std::string TemporaryDirectory() {
     const char* root = std::getenv("TMPDIR");
     return root != nullptr && *root != '\0' ? root : "/tmp";
 }
 
-std::vector<char> Template(const std::string& text) {
-    return std::vector<char>(text.begin(), text.end() + 1);
-}
-} // namespace
-
 std::string CreateWorkDirectory() {
-    std::vector<char> name = Template(TemporaryRoot() + "/sorvex-XXXXXX");
+    std::vector<char> name = Template(TemporaryDirectory() + "/sorvex-XXXXXX");
     if (mkdtemp(name.data()) == nullptr) {
         return "";
     }
@@ -52,6 +57,14 @@ bool CreateOwnerExecutableFile(const std::string& path) {
     const bool executable = fchmod(descriptor, 0700) == 0;
     close(descriptor);
     return executable;
+}
+
+std::int64_t FreeSpace(const std::string& directory) {
+    struct statvfs status {};
+    if (statvfs(directory.c_str(), &status) != 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(status.f_bavail) * static_cast<std::int64_t>(status.f_frsize);
 }
 
 bool RemoveFile(const std::string& path) {

@@ -36,6 +36,9 @@ OpenError ErrorOf(DWORD error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
         return OpenError::Denied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return OpenError::NoSpace;
     default:
         return OpenError::Other;
     }
@@ -69,6 +72,11 @@ constexpr std::size_t LargestPiece = 1u << 30;
 
 } // namespace
 
+bool File::Failed() {
+    lastError_ = ErrorOf(GetLastError());
+    return false;
+}
+
 void File::Close() {
     if (IsOpen()) {
         CloseHandle(Native(handle_));
@@ -86,6 +94,7 @@ std::int64_t File::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
             if (GetLastError() == ERROR_HANDLE_EOF) {
                 break;
             }
+            Failed();
             return -1;
         }
         if (count == 0) {
@@ -98,6 +107,7 @@ std::int64_t File::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
 
 bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
     if (WriteFaultFires(position, from.size()) || !SectorAligned(position, from)) {
+        lastError_ = OpenError::Other;
         return false;
     }
     std::size_t done = 0;
@@ -105,7 +115,11 @@ bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
         OVERLAPPED where = At(static_cast<std::uint64_t>(position) + done);
         const DWORD wanted = static_cast<DWORD>(std::min(from.size() - done, LargestPiece));
         DWORD count = 0;
-        if (!WriteFile(Native(handle_), from.data() + done, wanted, &count, &where) || count == 0) {
+        if (!WriteFile(Native(handle_), from.data() + done, wanted, &count, &where)) {
+            return Failed();
+        }
+        if (count == 0) {
+            lastError_ = OpenError::NoSpace;
             return false;
         }
         done += count;
@@ -114,7 +128,7 @@ bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
 }
 
 bool File::Flush() {
-    return FlushFileBuffers(Native(handle_)) != 0;
+    return FlushFileBuffers(Native(handle_)) != 0 || Failed();
 }
 
 std::int64_t File::Length() {
@@ -130,6 +144,23 @@ std::int64_t File::Length() {
         return length.Length.QuadPart;
     }
     return -1;
+}
+
+std::optional<FileIdentity> File::Identity() {
+    STORAGE_DEVICE_NUMBER disk{};
+    DWORD returned = 0;
+    if (DeviceIoControl(Native(handle_), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &disk,
+                        sizeof disk, &returned, nullptr)) {
+        return FileIdentity{static_cast<std::uint64_t>(disk.DeviceType) << 32 | disk.DeviceNumber,
+                            0};
+    }
+    BY_HANDLE_FILE_INFORMATION file{};
+    if (GetFileInformationByHandle(Native(handle_), &file)) {
+        return FileIdentity{file.dwVolumeSerialNumber,
+                            static_cast<std::uint64_t>(file.nFileIndexHigh) << 32 |
+                                file.nFileIndexLow};
+    }
+    return std::nullopt;
 }
 
 OpenResult OpenForSharedRead(const std::string& path) {
@@ -154,6 +185,11 @@ OpenResult OpenForExclusiveRead(const std::string& path) {
 OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation) {
     return Open(path, GENERIC_WRITE, 0,
                 creation == Creation::CreateAlways ? CREATE_ALWAYS : OPEN_EXISTING,
+                FILE_FLAG_WRITE_THROUGH | FILE_FLAG_NO_BUFFERING | FILE_ATTRIBUTE_NORMAL);
+}
+
+OpenResult OpenForExclusiveUpdate(const std::string& path) {
+    return Open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
                 FILE_FLAG_WRITE_THROUGH | FILE_FLAG_NO_BUFFERING | FILE_ATTRIBUTE_NORMAL);
 }
 

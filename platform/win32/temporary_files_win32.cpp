@@ -11,16 +11,16 @@ namespace sorvex::platform {
 namespace {
 constexpr DWORD PathRoom = 500;
 constexpr int DirectoryAttempts = 100;
+} // namespace
 
-std::string TemporaryRoot() {
+std::string TemporaryDirectory() {
     char path[PathRoom];
     const DWORD length = GetTempPathA(PathRoom, path);
     return length == 0 || length >= PathRoom ? std::string() : std::string(path, length);
 }
-} // namespace
 
 std::string CreateWorkDirectory() {
-    const std::string root = TemporaryRoot();
+    const std::string root = TemporaryDirectory();
     if (root.empty()) {
         return "";
     }
@@ -60,6 +60,14 @@ bool CreateOwnerExecutableFile(const std::string& path) {
     }
     CloseHandle(handle);
     return true;
+}
+
+std::int64_t FreeSpace(const std::string& directory) {
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExA(directory.c_str(), &available, nullptr, nullptr)) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(available.QuadPart);
 }
 
 bool RemoveFile(const std::string& path) {

@@ -1,5 +1,5 @@
 // The template byte for byte as the plan lays it down, and its boot code booted under qemu.
-#include "layout/boot_sector_template.h"
+#include "disk/boot_sector_template.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/test_directory.h"
 

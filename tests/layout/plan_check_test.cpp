@@ -1,5 +1,5 @@
 // The plan check on players whose tables fit and do not fit.
-#include "layout/little_endian.h"
+#include "disk/little_endian.h"
 #include "layout/plan_check.h"
 #include "tests/fixtures/player_disk.h"
 

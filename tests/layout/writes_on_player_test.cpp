@@ -1,8 +1,9 @@
 // Every write of an installation on a simulated player, checked with tools we did not write:
 // sfdisk reads the new table, fsck.fat finds the music partition clean, and nothing outside the
 // plan has changed.
-#include "layout/disk_map.h"
-#include "layout/prepare_boot_sector.h"
+#include "disk/boot_sector_template.h"
+#include "disk/disk_map.h"
+#include "layout/boot_sector.h"
 #include "player/find_player.h"
 #include "player/transfers.h"
 #include "tests/fixtures/player_test_disk.h"
@@ -26,23 +27,26 @@ TEST(WritesOnPlayer, KeepToThePlanAndLeaveTheMusicPartitionAlone) {
     fixtures::PlayerTestDisk player{directory};
     const fixtures::PlayerDiskSpec spec;
     const std::string bootSector = directory.File("boot");
-    const std::string sectorZero = directory.File("zero");
     const std::string dump = directory.File("dump");
     const std::string firmware = directory.File("firmware");
     fixtures::WriteFile(firmware, fixtures::PatternBytes(2 * fixtures::MiB + 777, 31));
     const auto installer = fixtures::MakeInstallerFile(directory.File("installer"));
 
-    WorkFiles files;
-    files.BootSectorPath = bootSector;
-    files.SectorZeroPath = sectorZero;
-    ASSERT_TRUE(PrepareBootSector(player.Drive(), files));
-    ASSERT_EQ(DumpFirmwareArea(player.Drive(), dump), 1);
-    ASSERT_EQ(WriteFileToPlayer(BootSectorFile, player.Drive(), bootSector), 1);
-    ASSERT_EQ(WriteFileToPlayer(FirmwareFile, player.Drive(), firmware), 1);
-    ASSERT_EQ(WriteRootImage(installer.path,
-                             {installer.length - LinuxPartitionSize, installer.length},
-                             player.Drive()),
-              1);
+    {
+        // One hold for every read and write, as an install does.
+        platform::File held = player.Hold();
+        Sector sectorZero{};
+        ASSERT_FALSE(ReadFromPlayer(held, 0, sectorZero, SectorSize));
+        ASSERT_FALSE(
+            SaveToWorkFile(WithMusicPosition(BootSectorTemplate, sectorZero), bootSector));
+        fixtures::Bytes area(static_cast<std::size_t>(FirmwareDumpSize), 0);
+        ASSERT_FALSE(DumpFirmwareArea(held, area, dump));
+        ASSERT_FALSE(WriteFileToPlayer(BootSectorFile, held, bootSector));
+        ASSERT_FALSE(WriteFileToPlayer(FirmwareFile, held, firmware));
+        ASSERT_FALSE(WriteRootImage(installer.path,
+                                    {installer.length - LinuxPartitionSize, installer.length},
+                                    held));
+    }
 
     const Bytes now = fixtures::ReadFile(player.Image());
     const Bytes& before = player.Original();

@@ -2,7 +2,7 @@
 // selectors write nothing, and a work file that cannot be written is reported. The root-image
 // ranges and the check of the installer's file, on the real delivered installer.
 #include "LoaderStore.h"
-#include "layout/boot_sector_template.h"
+#include "disk/boot_sector_template.h"
 #include "payload/catalogue/payload_store.h"
 #include "payload/catalogue/root_images.h"
 #include "tests/fixtures/bytes.h"
@@ -19,21 +19,23 @@ namespace {
 using fixtures::Bytes;
 namespace fs = std::filesystem;
 
+// The work files of the catalogue, by selector, in the directory.
+struct WorkFile {
+    unsigned selector;
+    const char* name;
+};
+constexpr WorkFile CatalogueFiles[] = {{ToolPayload, "tool.bin"},
+                                       {KernelPayload, "kernel"},
+                                       {LoaderPayload, "loader"},
+                                       {RuntimePayload, "cygwin1.dll"},
+                                       {BootSectorPayload, "boot"}};
+
 // Every work file of the catalogue in the directory, each holding ten bytes of its own.
-WorkFiles FilledWorkFiles(const fixtures::TestDirectory& directory) {
-    WorkFiles files;
-    files.Directory = directory.Path() + "/";
-    files.ToolPath = directory.File("tool.bin");
-    files.KernelPath = directory.File("kernel");
-    files.LoaderPath = directory.File("loader");
-    files.RuntimePath = directory.File("cygwin1.dll");
-    files.BootSectorPath = directory.File("boot");
+void FillWorkFiles(const fixtures::TestDirectory& directory) {
     std::uint32_t seed = 1;
-    for (const std::string* path : {&files.ToolPath, &files.KernelPath, &files.LoaderPath,
-                                    &files.RuntimePath, &files.BootSectorPath}) {
-        fixtures::WriteFile(*path, fixtures::PatternBytes(10, seed++));
+    for (const WorkFile& file : CatalogueFiles) {
+        fixtures::WriteFile(directory.File(file.name), fixtures::PatternBytes(10, seed++));
     }
-    return files;
 }
 
 std::map<std::string, Bytes> Contents(const std::string& directory) {
@@ -57,50 +59,52 @@ TEST(ExtractPayload, WritesEachPayloadWholeToItsOwnWorkFileAlone) {
         {LoaderPayload, "loader", fixtures::ReadFile(LOADER_BINARY)},
         {BootSectorPayload, "boot", templateBytes},
     };
+    std::int64_t carried = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         fixtures::TestDirectory directory;
-        const WorkFiles files = FilledWorkFiles(directory);
+        FillWorkFiles(directory);
         auto expected = Contents(directory.Path());
         expected[c.file] = c.expected;
         // The work file held less than the payload before; another test covers more.
-        ASSERT_TRUE(ExtractPayload(c.selector, files));
+        ASSERT_TRUE(ExtractPayload(c.selector, directory.File(c.file)));
         EXPECT_EQ(Contents(directory.Path()), expected);
+        carried += static_cast<std::int64_t>(c.expected.size());
     }
     EXPECT_EQ(LoaderStoreLength, fixtures::ReadFile(LOADER_BINARY).size());
+    // What the install makes room for is what bringing every payload out writes.
+    EXPECT_EQ(CarriedPayloadBytes(), carried);
 }
 
 TEST(ExtractPayload, CutsALongerWorkFileToThePayloadsLength) {
     fixtures::TestDirectory directory;
-    const WorkFiles files = FilledWorkFiles(directory);
-    fixtures::WriteFile(files.BootSectorPath, fixtures::PatternBytes(5000, 9));
-    ASSERT_TRUE(ExtractPayload(BootSectorPayload, files));
-    EXPECT_EQ(fixtures::SizeOf(files.BootSectorPath), 512);
+    FillWorkFiles(directory);
+    const std::string bootSector = directory.File("boot");
+    fixtures::WriteFile(bootSector, fixtures::PatternBytes(5000, 9));
+    ASSERT_TRUE(ExtractPayload(BootSectorPayload, bootSector));
+    EXPECT_EQ(fixtures::SizeOf(bootSector), 512);
 }
 
 TEST(ExtractPayload, TheRuntimeLibraryAndUnassignedSelectorsWriteNothing) {
     fixtures::TestDirectory directory;
-    const WorkFiles files = FilledWorkFiles(directory);
+    FillWorkFiles(directory);
     const auto before = Contents(directory.Path());
     // The tool is linked statically: a "cygwin1.dll" of another program stays as it was.
-    EXPECT_TRUE(ExtractPayload(RuntimePayload, files));
+    EXPECT_TRUE(ExtractPayload(RuntimePayload, directory.File("cygwin1.dll")));
     for (const unsigned selector : {4u, 6u, 100u}) {
-        EXPECT_FALSE(ExtractPayload(selector, files)) << selector;
+        for (const WorkFile& file : CatalogueFiles) {
+            EXPECT_FALSE(ExtractPayload(selector, directory.File(file.name)))
+                << selector << " " << file.name;
+        }
     }
     EXPECT_EQ(Contents(directory.Path()), before);
 }
 
 TEST(ExtractPayload, ReportsAWorkFileThatCannotBeWritten) {
     fixtures::TestDirectory directory;
-    WorkFiles unnamed;
-    WorkFiles nowhere = FilledWorkFiles(directory);
-    for (std::string* path :
-         {&nowhere.ToolPath, &nowhere.KernelPath, &nowhere.LoaderPath, &nowhere.BootSectorPath}) {
-        *path = directory.File("missing/") + fs::path(*path).filename().string();
-    }
     for (const unsigned selector : {ToolPayload, KernelPayload, LoaderPayload, BootSectorPayload}) {
-        EXPECT_FALSE(ExtractPayload(selector, nowhere)) << selector;
-        EXPECT_FALSE(ExtractPayload(selector, unnamed)) << selector;
+        EXPECT_FALSE(ExtractPayload(selector, directory.File("missing/work"))) << selector;
+        EXPECT_FALSE(ExtractPayload(selector, "")) << selector;
     }
     EXPECT_FALSE(fs::exists(directory.File("missing")));
 }

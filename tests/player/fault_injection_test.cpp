@@ -1,6 +1,7 @@
-// A write failure at every block of every transfer: the transfer returns 0, has closed both
-// handles, and has written nothing but the blocks before the failing one.
-#include "layout/disk_map.h"
+// A write failure at every block of every transfer: the transfer reports the side and position of
+// the failed write, has closed the file on the other side, keeps the player held, and has written
+// nothing but the blocks before the failing one.
+#include "disk/disk_map.h"
 #include "platform/file.h"
 #include "player/transfers.h"
 #include "tests/fixtures/player_test_disk.h"
@@ -12,16 +13,17 @@ namespace sorvex {
 namespace {
 
 using fixtures::Bytes;
-using fixtures::ReadBytes;
 
 struct Transfer {
     const char* name;
-    std::function<int(const ProcessMessagesHook&)> run;
+    std::function<TransferResult(platform::File& player, const ProcessMessagesHook&)> run;
     std::string file; // the other side
     bool writesPlayer;
     std::int64_t destinationStart;
     std::int64_t blockSize;
     int blocks;
+    // Hook calls for the reads of the player that come before any write.
+    int readBlocks;
 };
 
 bool ExclusivelyOpenable(const std::string& path) {
@@ -45,35 +47,39 @@ class FaultAtEveryBlock : public ::testing::Test {
     }
 
     std::vector<Transfer> Transfers() {
-        const PlayerDrive drive = player.Drive();
         return {
             {"SaveSectorZero",
-             [=, this](const ProcessMessagesHook& hook) {
-                 return SaveSectorZero(drive, workFile, hook);
+             [this](platform::File& held, const ProcessMessagesHook& hook) -> TransferResult {
+                 Sector sectorZero{};
+                 if (TransferResult failure = ReadFromPlayer(held, 0, sectorZero, SectorSize, hook)) {
+                     return failure;
+                 }
+                 return SaveSectorZero(sectorZero, workFile);
              },
-             workFile, false, 0, SectorSize, 1},
+             workFile, false, 0, SectorSize, 1, 1},
             {"DumpFirmwareArea",
-             [=, this](const ProcessMessagesHook& hook) {
-                 return DumpFirmwareArea(drive, workFile, hook);
+             [this](platform::File& held, const ProcessMessagesHook& hook) {
+                 Bytes area(static_cast<std::size_t>(FirmwareDumpSize), 0);
+                 return DumpFirmwareArea(held, area, workFile, hook);
              },
-             workFile, false, 0, TransferBlockSize, 224},
+             workFile, false, 0, TransferBlockSize, 224, 224},
             {"WriteFileToPlayer 0",
-             [=, this](const ProcessMessagesHook& hook) {
-                 return WriteFileToPlayer(BootSectorFile, drive, bootSector, hook);
+             [this](platform::File& held, const ProcessMessagesHook& hook) {
+                 return WriteFileToPlayer(BootSectorFile, held, bootSector, hook);
              },
-             bootSector, true, 0, SectorSize, 1},
+             bootSector, true, 0, SectorSize, 1, 0},
             {"WriteFileToPlayer 1",
-             [=, this](const ProcessMessagesHook& hook) {
-                 return WriteFileToPlayer(FirmwareFile, drive, firmware, hook);
+             [this](platform::File& held, const ProcessMessagesHook& hook) {
+                 return WriteFileToPlayer(FirmwareFile, held, firmware, hook);
              },
-             firmware, true, FirmwareOffset, TransferBlockSize, 10},
+             firmware, true, FirmwareOffset, TransferBlockSize, 10, 0},
             {"WriteRootImage",
-             [=, this](const ProcessMessagesHook& hook) {
+             [this](platform::File& held, const ProcessMessagesHook& hook) {
                  return WriteRootImage(installer.path,
                                        {installer.length - LinuxPartitionSize, installer.length},
-                                       drive, hook);
+                                       held, hook);
              },
-             installer.path, true, LinuxOffset, TransferBlockSize, 1005},
+             installer.path, true, LinuxOffset, TransferBlockSize, 1005, 0},
         };
     }
 };
@@ -82,32 +88,45 @@ TEST_F(FaultAtEveryBlock, StopsCleanlyAndWritesOnlyTheBlocksBefore) {
     for (const Transfer& transfer : Transfers()) {
         SCOPED_TRACE(transfer.name);
         fixtures::WriteFile(player.Image(), player.Original());
-        const std::string& destination = transfer.writesPlayer ? player.Image() : transfer.file;
+        // One hold for every run of the transfer, as an install holds the player through all of
+        // its transfers: a failed write does not let go of it.
+        platform::File held = player.Hold();
         // Going up from block 0, what an earlier run wrote lies below the block under test, so
         // the player never needs restoring between runs.
         for (int failing = 0; failing < transfer.blocks; ++failing) {
             SCOPED_TRACE(failing);
             int hookCalls = 0;
             fixtures::WriteRecorder recorder(failing);
-            ASSERT_EQ(transfer.run([&](std::int64_t, std::int64_t) { ++hookCalls; }), 0);
-            ASSERT_EQ(hookCalls, failing);
+            const TransferResult result =
+                transfer.run(held, [&](std::int64_t, std::int64_t) { ++hookCalls; });
+            const std::int64_t failedAt = transfer.destinationStart + failing * transfer.blockSize;
+            ASSERT_TRUE(result.has_value());
+            ASSERT_EQ(result->Side,
+                      transfer.writesPlayer ? TransferSide::Player : TransferSide::File);
+            ASSERT_EQ(result->Action, TransferAction::Write);
+            ASSERT_EQ(result->Position, failedAt);
+            ASSERT_EQ(hookCalls, transfer.readBlocks + (transfer.writesPlayer ? failing : 0));
             const auto& writes = recorder.Writes();
             ASSERT_EQ(writes.size(), static_cast<std::size_t>(failing) + 1);
             for (int block = 0; block <= failing; ++block) {
                 ASSERT_EQ(writes[static_cast<std::size_t>(block)].position,
                           transfer.destinationStart + block * transfer.blockSize);
             }
-            ASSERT_TRUE(ExclusivelyOpenable(player.Image()));
+            ASSERT_TRUE(held.IsOpen());
+            ASSERT_FALSE(ExclusivelyOpenable(player.Image())) << "the player was let go";
             ASSERT_TRUE(ExclusivelyOpenable(transfer.file));
-            const std::int64_t failedAt = transfer.destinationStart + failing * transfer.blockSize;
             if (transfer.writesPlayer) {
-                ASSERT_EQ(ReadBytes(destination, failedAt, transfer.blockSize),
-                          Bytes(player.Original().begin() + failedAt,
-                                player.Original().begin() + failedAt + transfer.blockSize));
+                // Through the held handle: while it lives, Windows lets no other open read it.
+                Bytes block(static_cast<std::size_t>(transfer.blockSize), 0);
+                ASSERT_FALSE(ReadFromPlayer(held, failedAt, block, transfer.blockSize));
+                ASSERT_EQ(block, Bytes(player.Original().begin() + failedAt,
+                                       player.Original().begin() + failedAt + transfer.blockSize));
             } else {
-                ASSERT_EQ(fixtures::SizeOf(destination), failedAt);
+                ASSERT_EQ(fixtures::SizeOf(transfer.file), failedAt);
             }
         }
+        held = platform::File();
+        EXPECT_TRUE(ExclusivelyOpenable(player.Image()));
         if (transfer.writesPlayer) {
             // After the last run everything before the last block is written, nothing after it.
             const std::int64_t lastBlock =

@@ -1,14 +1,24 @@
 // Detection over drive directories: each drive a small image, one that is refused to detection's
-// open in the system's own way, one too short to read, a folder; and over the machine's own drives.
+// open in the system's own way, one too short to read, a folder, a pipe; what it records of the
+// player it finds; and a scan of the machine's own drives.
 #include "player/find_player.h"
+#include "player/transfers.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
 #include "tests/fixtures/test_directory.h"
 #include "tests/player/system_drives.h"
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <list>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace sorvex {
 namespace {
@@ -97,6 +107,63 @@ TEST(FindPlayer, FindsAPlayerThatMovedToAnotherNumberOnTheNextRun) {
     EXPECT_EQ(FindPlayer(second), 2);
     EXPECT_EQ(second.Path, DrivePath(directory, 2));
 }
+
+// What an install later makes sure of: the disk behind the path, its length and its first sector.
+TEST(FindPlayer, RecordsTheDiskItFound) {
+    fixtures::TestDirectory directory;
+    std::list<std::shared_ptr<void>> holders;
+    MakeDrive(DrivePath(directory, 0), Drive::Plain, holders);
+    MakeDrive(DrivePath(directory, 1), Drive::Player, holders);
+    const fixtures::Bytes sector = fixtures::ReadFile(DrivePath(directory, 1));
+    fixtures::WriteBytes(DrivePath(directory, 1), 4096, fixtures::PatternBytes(1000, 6));
+    fixtures::ScopedVariable drives("SORVEX_DRIVE_DIR", directory.Path());
+    PlayerDrive drive;
+    ASSERT_EQ(FindPlayer(drive), 1);
+    EXPECT_EQ(drive.Length, 5096);
+    EXPECT_EQ(fixtures::Bytes(drive.SectorZero.begin(), drive.SectorZero.end()), sector);
+    platform::OpenResult held = HoldPlayer(drive);
+    ASSERT_EQ(held.error, platform::OpenError::None);
+    EXPECT_EQ(held.file.Identity(), drive.Identity);
+
+    // Another file with the same bytes is another disk.
+    std::filesystem::copy_file(DrivePath(directory, 1), directory.File("copy.img"));
+    PlayerDrive copy;
+    copy.Path = directory.File("copy.img");
+    platform::OpenResult other = HoldPlayer(copy);
+    ASSERT_EQ(other.error, platform::OpenError::None);
+    EXPECT_NE(other.file.Identity(), drive.Identity);
+}
+
+#ifndef _WIN32
+// A pipe among the drives would hold an open for reading until some writer came. Should the scan
+// wait, the test becomes that writer so that it ends, and fails.
+TEST(FindPlayer, PassesOverAPipeWithoutWaitingForIt) {
+    using namespace std::chrono_literals;
+    fixtures::TestDirectory directory;
+    const std::string fifo = DrivePath(directory, 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::list<std::shared_ptr<void>> holders;
+    MakeDrive(DrivePath(directory, 1), Drive::Player, holders);
+    fixtures::ScopedVariable drives("SORVEX_DRIVE_DIR", directory.Path());
+    PlayerDrive drive;
+    bool drivesRefused = true;
+    std::future<int> scan = std::async(std::launch::async, [&] {
+        return FindPlayer(drive, drivesRefused);
+    });
+    bool waited = false;
+    while (scan.wait_for(waited ? 100ms : 10s) == std::future_status::timeout) {
+        waited = true;
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) {
+            close(writer);
+        }
+    }
+    EXPECT_FALSE(waited) << "the scan waited on the pipe";
+    EXPECT_EQ(scan.get(), 1);
+    EXPECT_EQ(drive.Path, DrivePath(directory, 1));
+    EXPECT_FALSE(drivesRefused) << "a pipe is not a drive refused for lack of rights";
+}
+#endif
 
 // A scan of the real drive paths passes over a drive that fails its reads, without a player and
 // without touching it.

@@ -1,13 +1,22 @@
-// sorvex-install as delivered, run as a user runs it: its options, no player, an answer other
-// than "yes", and a whole install with plain progress lines into a pipe.
+// sorvex-install as delivered, run as a user runs it: its options, no player, a player in use, an
+// answer other than "yes", a whole install with plain progress lines into a pipe, a failure with
+// its reason and advice, and Ctrl-C before and during the writes.
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
 #include "tests/fixtures/player_test_disk.h"
 
 #include <array>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace sorvex {
 namespace {
@@ -81,16 +90,108 @@ TEST(Console, InstallsWithPlainLinesIntoAPipe) {
     fixtures::PlayerTestDisk player{directory};
     fixtures::TestDirectory temporary;
     fixtures::ScopedVariable tmpdir("TMPDIR", temporary.Path());
-    // A copy of its own: the root-image copy holds the installer's file exclusively.
-    const std::string installer = directory.File("sorvex-install");
-    std::filesystem::copy_file(DELIVERED_INSTALLER, installer);
-    const Outcome outcome = RunInstaller("", "yes\n", installer);
+    const Outcome outcome = RunInstaller("", "yes\n");
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     for (const char* line : {"Saving the firmware area\n", "Writing the root filesystem\n",
                              "The installation completed successfully\n"}) {
         EXPECT_TRUE(Contains(outcome.output, line)) << line;
     }
     EXPECT_FALSE(Contains(outcome.output, "\r"));
+    EXPECT_NE(fixtures::ReadFile(player.Image()), player.Original());
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
+}
+
+TEST(Console, SaysThePlayerIsInUseInsteadOfAsking) {
+    fixtures::TestDirectory directory;
+    fixtures::PlayerTestDisk player{directory};
+    const int other = open(player.Image().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    const Outcome outcome = RunInstaller("", "yes\n");
+    close(other);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(Contains(outcome.output, "The player is in use: another program has " +
+                                             player.Image() + " open"))
+        << outcome.output;
+    EXPECT_TRUE(Contains(outcome.output, "Unmount or eject")) << outcome.output;
+    EXPECT_FALSE(Contains(outcome.output, "Type \"yes\"")) << outcome.output;
+    EXPECT_EQ(fixtures::ReadFile(player.Image()), player.Original());
+}
+
+// The installer started with --yes and its output read as it comes; once a line holding `cue`
+// has come, the signal is sent `times` times.
+struct Interrupted {
+    int exitSignal = 0;
+    int status = -1;
+    std::string output;
+};
+
+Interrupted InterruptAt(const std::string& cue, int signal, int times) {
+    int pipeEnds[2];
+    EXPECT_EQ(pipe(pipeEnds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::string program = DELIVERED_INSTALLER;
+    std::string yes = "--yes";
+    char* arguments[] = {program.data(), yes.data(), nullptr};
+    pid_t child = 0;
+    EXPECT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    Interrupted result;
+    bool sent = false;
+    std::array<char, 4096> buffer{};
+    for (ssize_t count; (count = read(pipeEnds[0], buffer.data(), buffer.size())) > 0;) {
+        result.output.append(buffer.data(), static_cast<std::size_t>(count));
+        if (!sent && Contains(result.output, cue)) {
+            sent = true;
+            for (int i = 0; i < times; ++i) {
+                kill(child, signal);
+            }
+        }
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exitSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// Before the first write an interrupt stops the install cleanly at the next step: nothing written,
+// no work file left, and the program ends the way the signal asked.
+TEST(Console, AnInterruptBeforeTheWritesStopsCleanly) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fixtures::TestDirectory directory;
+        fixtures::PlayerTestDisk player{directory};
+        fixtures::TestDirectory temporary;
+        fixtures::ScopedVariable tmpdir("TMPDIR", temporary.Path());
+        const Interrupted run = InterruptAt("Checking the root filesystem images", signal, 1);
+        EXPECT_EQ(run.exitSignal, signal) << run.output;
+        EXPECT_TRUE(Contains(run.output, "The installation was stopped before anything was "
+                                         "written to the player"))
+            << run.output;
+        EXPECT_TRUE(Contains(run.output, "Its work files have been removed.")) << run.output;
+        EXPECT_EQ(fixtures::ReadFile(player.Image()), player.Original());
+        EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
+    }
+}
+
+// From the first write to the last an interrupt is held: the install completes, a second Ctrl-C is
+// told why it cannot stop now, and only then does the program end as asked.
+TEST(Console, AnInterruptDuringTheWritesIsHeldUntilTheEnd) {
+    fixtures::TestDirectory directory;
+    fixtures::PlayerTestDisk player{directory};
+    fixtures::TestDirectory temporary;
+    fixtures::ScopedVariable tmpdir("TMPDIR", temporary.Path());
+    const Interrupted run = InterruptAt("Every check passed; writing to", SIGINT, 2);
+    EXPECT_EQ(run.exitSignal, SIGINT) << run.output;
+    EXPECT_TRUE(Contains(run.output, "The installation cannot be stopped now")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "The installation completed successfully\n")) << run.output;
     EXPECT_NE(fixtures::ReadFile(player.Image()), player.Original());
     EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
 }
@@ -106,6 +207,7 @@ TEST(Console, ReportsAFailureWithItsReason) {
                                          "does not fit the new layout"))
         << outcome.output;
     EXPECT_TRUE(Contains(outcome.output, "Nothing was written to the player.")) << outcome.output;
+    EXPECT_TRUE(Contains(outcome.output, "the installer cannot be used on it")) << outcome.output;
     EXPECT_EQ(fixtures::ReadFile(player.Image()), player.Original());
 }
 

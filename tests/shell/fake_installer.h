@@ -19,7 +19,7 @@ struct FakeInstaller {
         return {
             .SystemLanguageIsJapanese = [this] { return japanese; },
             .FindPlayer =
-                [this] {
+                [this](bool) {
                     ++searches;
                     return search;
                 },

@@ -3,16 +3,20 @@
 // Cancel before the first write, and "&Finish". Each test has its own drive directory, TMPDIR and
 // copy of the delivered installer.
 #include "fake_installer.h"
-#include "layout/disk_map.h"
-#include "layout/little_endian.h"
-#include "layout/sector.h"
+#include "disk/disk_map.h"
+#include "disk/little_endian.h"
+#include "disk/sector.h"
+#include "layout/plan_check.h"
 #include "shell/install_reasons.h"
 #include "shell/installer_services.h"
 #include "shell/texts.h"
 #include "tests/fixtures/player_test_disk.h"
 #include "ui/scripted/scripted_backend.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -127,7 +131,10 @@ TEST_P(InstallerWindow, SettlesAfterAFailureWithItsReason) {
 
     ASSERT_EQ(backend.Messages().size(), 1u);
     EXPECT_EQ(backend.Messages()[0].Text, "Failed In Installation");
-    const InstallReason reason = FailureReason(InstallStep::CheckPlayerTable);
+    InstallFailure failure;
+    failure.Cause = FailureCause::PlayerDoesNotFit;
+    failure.Detail = PlanMismatchText(PlanMismatch::MusicTooEarly);
+    const InstallReason reason = ReasonFor(failure);
     EXPECT_EQ(form.Label1->Caption, japanese ? reason.Japanese : reason.English);
     EXPECT_TRUE(form.Label1->Visible);
     EXPECT_FALSE(form.Timer1->Enabled);
@@ -150,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, InstallerWindow, testing::Values(false, true
 using InstallerWindowAlone = InstallerWindow;
 
 // Cancel, clicked while the first long step copies, stops the sequence before anything is
-// written; the window closes with the work files gone.
+// written, and so does an interrupt of the process; the window closes with the work files gone.
 TEST_F(InstallerWindowAlone, CancelBeforeTheFirstWriteLeavesThePlayerAsItWas) {
     TForm1& form = Create(false);
     backend.Click(*form.Button1);
@@ -162,6 +169,31 @@ TEST_F(InstallerWindowAlone, CancelBeforeTheFirstWriteLeavesThePlayerAsItWas) {
     EXPECT_EQ(Player(), player.Original());
     EXPECT_TRUE(fs::is_empty(temporary));
     EXPECT_EQ(InstallDone, 0);
+}
+
+TEST_F(InstallerWindowAlone, AnInterruptBeforeTheFirstWriteLeavesThePlayerAsItWas) {
+    TForm1& form = Create(false);
+    backend.Click(*form.Button1);
+    backend.Post([&form] { form.Interrupted(); }, 1ms);
+    application.Run();
+
+    EXPECT_FALSE(backend.IsShowing(form));
+    EXPECT_TRUE(backend.Messages().empty());
+    EXPECT_EQ(Player(), player.Original());
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+// Another program holds the player when the window opens: it says so and names no work file.
+TEST_F(InstallerWindowAlone, APlayerInUseAtStartIsNamedAndNextStaysDisabled) {
+    const int other = open(player.Image().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    TForm1& form = Create(false);
+    close(other);
+    EXPECT_EQ(form.Label1->Caption, "The player is in use: another program has " +
+                                         player.Image() +
+                                         " open. Close it, or unmount or eject it, first");
+    EXPECT_FALSE(form.Button1->Enabled);
+    EXPECT_TRUE(fs::is_empty(temporary));
 }
 
 // Without a player the window opens in the no-player state and names no work file.

@@ -189,6 +189,57 @@ TEST_F(Window, CancelRemovesTheWorkFilesAndCloses) {
     }
 }
 
+// Another program has the player: the window names why, offers only Cancel, and names no work
+// file, since no install can run.
+TEST_F(Window, APlayerInUseKeepsNextDisabledAndSaysWhy) {
+    for (const bool japanese : {false, true}) {
+        ResetProcessState();
+        FakeInstaller fake;
+        fake.japanese = japanese;
+        fake.search = {.Drive = 0, .DrivesRefused = false, .Unavailable = "in use: /dev/sdb2"};
+        ui::ScriptedBackend scripted;
+        ui::TApplication app{scripted};
+        app.Initialize();
+        TForm1* form = nullptr;
+        app.CreateForm(form, fake.Services());
+        EXPECT_EQ(form->Label1->Caption, "in use: /dev/sdb2");
+        EXPECT_FALSE(form->Button1->Enabled);
+        EXPECT_TRUE(form->Button2->Enabled);
+        EXPECT_EQ(fake.named, 0);
+        EXPECT_EQ(form->Caption, TextsFor(japanese).Caption);
+    }
+}
+
+// An interrupt (a signal to the process) closes the window as Cancel would: at once while it
+// waits, and once the sequence has returned while it runs, which it asks to stop as long as
+// Cancel could.
+TEST_F(Window, AnInterruptClosesTheWindowAsCancelWould) {
+    TForm1& form = Create();
+    form.Interrupted();
+    application.Run();
+    EXPECT_EQ(installer.removed, 1);
+
+    for (const bool writing : {false, true}) {
+        ResetProcessState();
+        FakeInstaller fake;
+        bool stopAsked = false;
+        auto services = fake.Services();
+        services.InstallSequence = [&](TForm1& running) {
+            running.Button2->Enabled = !writing;
+            running.Interrupted();
+            stopAsked = running.StopRequested();
+        };
+        ui::ScriptedBackend scripted;
+        ui::TApplication app{scripted};
+        app.Initialize();
+        app.CreateForm(Form1, services);
+        scripted.Click(*Form1->Button1);
+        app.Run();
+        EXPECT_EQ(stopAsked, !writing);
+        EXPECT_TRUE(app.Terminated());
+    }
+}
+
 TEST_F(Window, ClosingFromTheTitleBarRemovesTheWorkFiles) {
     Create();
     backend.RequestClose(*Form1);
@@ -214,13 +265,13 @@ TEST(StartUp, RunsTheWindowUntilClosedAndEndsWithZero) {
 
 TEST(StartUp, ShowsAnExceptionThatReachesItAndStillEndsWithZero) {
     struct Case {
-        std::function<PlayerSearchResult()> findPlayer;
+        std::function<PlayerSearchResult(bool)> findPlayer;
         const char* shown;
     };
     const Case cases[] = {
-        {[]() -> PlayerSearchResult { throw ui::Exception("Drive list unreadable"); },
+        {[](bool) -> PlayerSearchResult { throw ui::Exception("Drive list unreadable"); },
          "Drive list unreadable"},
-        {[]() -> PlayerSearchResult { throw std::bad_alloc(); }, ""},
+        {[](bool) -> PlayerSearchResult { throw std::bad_alloc(); }, ""},
     };
     for (const Case& c : cases) {
         ResetProcessState();

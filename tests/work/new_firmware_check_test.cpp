@@ -1,7 +1,7 @@
 // The check of the tool's output on a real firmware built by bootmerge, and on that firmware
 // spoilt in each way the check must catch.
-#include "layout/disk_map.h"
-#include "layout/little_endian.h"
+#include "disk/disk_map.h"
+#include "disk/little_endian.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/player_disk.h"
 #include "tests/fixtures/test_directory.h"

@@ -1,7 +1,7 @@
 // The tool run: the real tool, run through the system's own command processor, reached by paths
-// that hold blanks and that processor's metacharacters as one word each, and every way the run
-// can end.
-#include "layout/disk_map.h"
+// that hold blanks and that processor's metacharacters as one word each, every way the run can
+// end, the tool's own last words, and a stop while it runs.
+#include "disk/disk_map.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
 #include "tests/fixtures/player_disk.h"
@@ -12,8 +12,20 @@
 #include "work/tool_script.h"
 #include "work/work_files.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace sorvex {
 namespace {
@@ -65,6 +77,75 @@ TEST_F(ToolRunTest, ReportsAToolThatFails) {
     EXPECT_NE(outcome.code, 0);
     EXPECT_NE(CheckNewFirmware(files.NewFirmwarePath), NewFirmwareCheck::Good);
 }
+
+// The first line fails on a dump that is no firmware and says so; the second cannot make its output
+// and says that last: its words are the ones handed on.
+TEST_F(ToolRunTest, HandsOnTheLastLineTheToolWrote) {
+    fixtures::WriteFile(files.FirmwareDumpPath, fixtures::PatternBytes(FirmwareDumpSize, 7));
+    WorkFiles unwritable = files;
+    unwritable.NewFirmwarePath = root.File("missing/new-firmware");
+    const ToolRunOutcome outcome = RunFirmwareTool(unwritable, {});
+    EXPECT_EQ(outcome.end, ToolRunEnd::Exited);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(outcome.message, "Cannot open output file " + unwritable.NewFirmwarePath);
+}
+
+#ifndef _WIN32
+// The tool waits for as long as it is let on a dump that is a pipe nobody writes. A stop ends the
+// run there, and nothing of the script is left reading the pipe. Should the stop be ignored, a
+// watchdog becomes the pipe's writer after a minute, so that the tool ends and the test fails.
+TEST_F(ToolRunTest, AStopEndsTheToolWhileItWaits) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    const std::string pipe = files.FirmwareDumpPath;
+    ASSERT_TRUE(fs::remove(pipe));
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> returned = false;
+    std::future<void> watchdog = std::async(std::launch::async, [&] {
+        const auto deadline = Clock::now() + 60s;
+        while (!returned && Clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        if (!returned) {
+            const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                close(writer);
+            }
+        }
+    });
+
+    // Half a second in, the tool is waiting at the pipe.
+    const auto start = Clock::now();
+    std::optional<Clock::time_point> asked;
+    int polls = 0;
+    const ToolRunOutcome outcome = RunFirmwareTool(
+        files, [&] { ++polls; },
+        [&] {
+            if (!asked && Clock::now() - start > 500ms) {
+                asked = Clock::now();
+            }
+            return asked.has_value();
+        });
+    const auto ended = Clock::now();
+    returned = true;
+    watchdog.get();
+
+    EXPECT_EQ(outcome.end, ToolRunEnd::Stopped);
+    EXPECT_GT(polls, 0);
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_LT(ended - *asked, 10s);
+    // Opening a pipe for writing without waiting fails with ENXIO only while no one reads it.
+    const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int error = errno;
+    EXPECT_EQ(writer, -1) << "something of the script still reads the dump";
+    if (writer >= 0) {
+        close(writer);
+    } else {
+        EXPECT_EQ(error, ENXIO);
+    }
+    EXPECT_EQ(fixtures::SizeOf(files.NewFirmwarePath), 0);
+}
+#endif
 
 TEST_F(ToolRunTest, StartsNothingWhenAPayloadOrTheScriptCannotBeWritten) {
     const std::string missing = root.File("missing/file");

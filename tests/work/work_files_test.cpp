@@ -49,6 +49,9 @@ TEST_F(WorkFilesTest, NamesNineUniqueFilesAndTheToolInAPrivateDirectory) {
     }
     EXPECT_EQ(files.RuntimePath, files.Directory + "cygwin1.dll");
     EXPECT_FALSE(fs::exists(files.RuntimePath));
+    // The tool's messages are named beside them and made only when the tool starts.
+    EXPECT_EQ(files.ToolMessagesPath, files.Directory + "tool-messages.txt");
+    EXPECT_FALSE(fs::exists(files.ToolMessagesPath));
     ASSERT_TRUE(files.ToolPath.ends_with(ToolSuffix));
     ASSERT_TRUE(files.ScriptPath.ends_with(ScriptSuffix));
     const std::string toolUnique =
@@ -71,13 +74,14 @@ TEST_F(WorkFilesTest, RemovalLeavesNothingOfTheRun) {
     for (const std::string* path :
          {&files.ToolPath, &files.KernelPath, &files.LoaderPath, &files.BootSectorPath,
           &files.AppleImagePath, &files.SectorZeroPath, &files.FirmwareDumpPath,
-          &files.NewFirmwarePath, &files.ScriptPath}) {
+          &files.NewFirmwarePath, &files.ScriptPath, &files.ToolMessagesPath}) {
         fixtures::WriteFile(*path, fixtures::PatternBytes(1000, 1));
     }
     EXPECT_TRUE(RemoveWorkFiles(files));
     EXPECT_FALSE(fs::exists(directory));
     EXPECT_TRUE(Entries(root.Path()).empty());
-    EXPECT_TRUE(files.ToolPath.empty() && files.Directory.empty());
+    EXPECT_TRUE(files.ToolPath.empty() && files.ToolMessagesPath.empty() &&
+                files.Directory.empty());
     EXPECT_TRUE(RemoveWorkFiles(files)) << "a second removal has nothing left to do";
 }
 

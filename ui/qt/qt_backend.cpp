@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 
 namespace ui {
 
@@ -78,6 +79,17 @@ void QtBackend::ShowMessageBox(const ShownMessage& box) {
 
 AnsiString QtBackend::ExeName() const {
     return QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
+}
+
+void QtBackend::WatchHandle(std::intptr_t handle, std::function<void()> onSignalled) {
+    auto notifier = std::make_unique<QSocketNotifier>(static_cast<qintptr>(handle),
+                                                      QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
+                     [this, onSignalled = std::move(onSignalled)] {
+                         onSignalled();
+                         SyncAll();
+                     });
+    watched_.push_back(std::move(notifier));
 }
 
 void QtBackend::SyncAll() {

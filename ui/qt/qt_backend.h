@@ -6,8 +6,10 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class QApplication;
+class QSocketNotifier;
 class QWidget;
 
 namespace ui {
@@ -34,6 +36,7 @@ class QtBackend : public Backend {
     void ProcessMessages() override;
     void ShowMessageBox(const ShownMessage& box) override;
     AnsiString ExeName() const override;
+    void WatchHandle(std::intptr_t handle, std::function<void()> onSignalled) override;
 
   private:
     void SyncAll();
@@ -43,6 +46,7 @@ class QtBackend : public Backend {
     std::unique_ptr<QApplication> qtApplication_;
     TApplication* application_ = nullptr;
     std::map<const TForm*, std::unique_ptr<FormWindow>> windows_;
+    std::vector<std::unique_ptr<QSocketNotifier>> watched_;
 };
 
 } // namespace ui

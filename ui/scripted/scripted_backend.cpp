@@ -154,4 +154,14 @@ bool ScriptedBackend::NextDue(Clock& due) const {
     return any;
 }
 
+void ScriptedBackend::WatchHandle(std::intptr_t, std::function<void()> onSignalled) {
+    watched_.push_back(std::move(onSignalled));
+}
+
+void ScriptedBackend::SignalWatchedHandles() {
+    for (const auto& onSignalled : watched_) {
+        onSignalled();
+    }
+}
+
 } // namespace ui

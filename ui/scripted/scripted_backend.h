@@ -48,6 +48,10 @@ class ScriptedBackend : public Backend {
     void ProcessMessages() override;
     void ShowMessageBox(const ShownMessage& box) override;
     AnsiString ExeName() const override { return exeName_; }
+    // Handles are only remembered: a test signals them with SignalWatchedHandles.
+    void WatchHandle(std::intptr_t handle, std::function<void()> onSignalled) override;
+    // As if every watched handle had been signalled: their handlers run now.
+    void SignalWatchedHandles();
 
   private:
     struct Posted {
@@ -73,6 +77,7 @@ class ScriptedBackend : public Backend {
     std::uint64_t postedCount_ = 0;
     std::map<TTimer*, TimerState> timers_;
     std::vector<ShownMessage> messages_;
+    std::vector<std::function<void()>> watched_;
     Clock now_{0};
     Clock stepPerCall_{0};
 };

@@ -51,12 +51,22 @@ void Win32Backend::HideForm(TForm& form) {
 // The state may change between two calls as well as inside the queue, so both ends look again.
 void Win32Backend::HandleMessage() {
     SyncAll();
-    WaitMessage();
+    std::vector<HANDLE> handles;
+    for (const auto& [handle, onSignalled] : watched_) {
+        handles.push_back(handle);
+    }
+    MsgWaitForMultipleObjectsEx(static_cast<DWORD>(handles.size()), handles.data(), INFINITE,
+                                QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     ProcessMessages();
 }
 
 void Win32Backend::ProcessMessages() {
     SyncAll();
+    for (const auto& [handle, onSignalled] : watched_) {
+        if (WaitForSingleObject(handle, 0) == WAIT_OBJECT_0) {
+            onSignalled();
+        }
+    }
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (!HandledAsKeyboardNavigation(message)) {
@@ -96,6 +106,10 @@ bool Win32Backend::HandledAsKeyboardNavigation(MSG& message) const {
         }
     }
     return false;
+}
+
+void Win32Backend::WatchHandle(std::intptr_t handle, std::function<void()> onSignalled) {
+    watched_.emplace_back(reinterpret_cast<HANDLE>(handle), std::move(onSignalled));
 }
 
 void Win32Backend::SyncAll() {

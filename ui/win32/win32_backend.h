@@ -6,6 +6,8 @@
 
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct tagMSG;
 
@@ -31,6 +33,7 @@ class Win32Backend : public Backend {
     void ProcessMessages() override;
     void ShowMessageBox(const ShownMessage& box) override;
     AnsiString ExeName() const override;
+    void WatchHandle(std::intptr_t handle, std::function<void()> onSignalled) override;
 
   private:
     bool HandledAsKeyboardNavigation(tagMSG& message) const;
@@ -38,6 +41,7 @@ class Win32Backend : public Backend {
 
     TApplication* application_ = nullptr;
     std::map<const TForm*, std::unique_ptr<NativeForm>> forms_;
+    std::vector<std::pair<void*, std::function<void()>>> watched_;
 };
 
 } // namespace ui

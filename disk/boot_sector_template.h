@@ -1,8 +1,8 @@
 // The 512-byte boot sector that carries the partition plan to the player; built from
-// layout/bootcode/boot_sector.S.
+// disk/bootcode/boot_sector.S.
 #pragma once
 
-#include "layout/sector.h"
+#include "disk/sector.h"
 
 namespace sorvex {
 

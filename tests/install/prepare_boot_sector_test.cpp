@@ -1,8 +1,9 @@
-// Boot sector preparation: the template with the player's own music position, and an empty boot
-// sector file whenever the player's own bytes could not be had.
-#include "layout/boot_sector_template.h"
-#include "layout/little_endian.h"
-#include "layout/prepare_boot_sector.h"
+// Boot sector preparation through the work files: the template with the player's own music
+// position, the player's sector saved beside it, and an empty boot sector file, with the file to
+// blame, whenever either work file cannot be written.
+#include "disk/boot_sector_template.h"
+#include "disk/little_endian.h"
+#include "install/prepare_boot_sector.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/player_disk.h"
 #include "tests/fixtures/test_directory.h"
@@ -23,6 +24,12 @@ WorkFiles Files(const std::string& bootSector, const std::string& sectorZero) {
     return files;
 }
 
+Sector SectorOf(const Bytes& bytes) {
+    Sector sector{};
+    std::copy_n(bytes.begin(), sector.size(), sector.begin());
+    return sector;
+}
+
 TEST(PrepareBootSector, TakesOnlyTheMusicPositionFromThePlayer) {
     struct Case {
         std::uint32_t musicFirst;
@@ -31,46 +38,43 @@ TEST(PrepareBootSector, TakesOnlyTheMusicPositionFromThePlayer) {
     for (const Case& c : {Case{80325, 7903980}, Case{90000, 123456}}) {
         SCOPED_TRACE(c.musicFirst);
         fixtures::TestDirectory directory;
-        // Only sector 0 is read, so the player's disk can stop there.
-        const PlayerDrive drive{directory.File("drive0.img")};
         fixtures::PlayerDiskSpec spec;
         spec.musicFirstSector = c.musicFirst;
         spec.musicSectorCount = c.musicCount;
         const Bytes own = fixtures::PlayerSectorZero(spec);
-        fixtures::WriteFile(drive.Path, own);
         const std::string bootSector = directory.File("boot");
         const std::string sectorZero = directory.File("zero");
+        fixtures::WriteFile(bootSector, fixtures::PatternBytes(5000, 4)); // replaced
 
-        ASSERT_TRUE(PrepareBootSector(drive, Files(bootSector, sectorZero)));
+        const BootSectorPreparation prepared =
+            PrepareBootSector(SectorOf(own), Files(bootSector, sectorZero));
+        ASSERT_TRUE(prepared.Prepared);
+        EXPECT_EQ(prepared.FailedPath, "");
         Bytes expected = Template;
         PutLe32(expected, 470, c.musicFirst);
         PutLe32(expected, 474, c.musicCount);
         EXPECT_EQ(fixtures::ReadFile(bootSector), expected);
         EXPECT_EQ(fixtures::ReadFile(sectorZero), own);
-        EXPECT_EQ(fixtures::ReadFile(drive.Path), own);
     }
 }
 
-TEST(PrepareBootSector, FailsWithAnEmptyBootSectorWhenThePlayersBytesCannotBeHad) {
+TEST(PrepareBootSector, FailsWithAnEmptyBootSectorWhenAWorkFileCannotBeWritten) {
     fixtures::TestDirectory directory;
-    const PlayerDrive player{directory.File("drive0.img")};
-    fixtures::WriteFile(player.Path, fixtures::PlayerSectorZero({}));
-    const PlayerDrive absent{directory.File("drive1.img")};
+    const Sector own = SectorOf(fixtures::PlayerSectorZero({}));
     const std::string bootSector = directory.File("boot");
     const std::string sectorZero = directory.File("zero");
     const std::string nowhere = directory.File("missing/file");
-    struct Case {
-        const char* name;
-        const PlayerDrive& drive;
-        std::string sectorZeroPath;
-    };
-    for (const Case& c : {Case{"no player", absent, sectorZero},
-                          Case{"sector copy cannot be written", player, nowhere}}) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FALSE(PrepareBootSector(c.drive, Files(bootSector, c.sectorZeroPath)));
-        EXPECT_EQ(fixtures::SizeOf(bootSector), 0);
-    }
-    EXPECT_FALSE(PrepareBootSector(player, Files(nowhere, sectorZero)));
+
+    // The template is out by then: it must not stay behind in place of the player's position.
+    const BootSectorPreparation unsaved = PrepareBootSector(own, Files(bootSector, nowhere));
+    EXPECT_FALSE(unsaved.Prepared);
+    EXPECT_EQ(unsaved.FailedPath, nowhere);
+    EXPECT_EQ(unsaved.Error, platform::OpenError::NotFound);
+    EXPECT_EQ(fixtures::SizeOf(bootSector), 0);
+
+    const BootSectorPreparation unwritten = PrepareBootSector(own, Files(nowhere, sectorZero));
+    EXPECT_FALSE(unwritten.Prepared);
+    EXPECT_EQ(unwritten.FailedPath, nowhere);
 }
 
 } // namespace

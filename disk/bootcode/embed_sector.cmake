@@ -8,8 +8,8 @@ endif()
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){16})" "\\1\n    " bytes "${bytes}")
 file(WRITE "${OUTPUT}.tmp"
-     "// Generated from layout/bootcode/boot_sector.S by the build; do not edit.\n"
-     "#include \"layout/boot_sector_template.h\"\n\n"
+     "// Generated from disk/bootcode/boot_sector.S by the build; do not edit.\n"
+     "#include \"disk/boot_sector_template.h\"\n\n"
      "namespace sorvex {\n\n"
      "const Sector BootSectorTemplate{\n    ${bytes}\n};\n\n"
      "} // namespace sorvex\n")

@@ -1,7 +1,7 @@
 // Partition entries go through the little-endian helpers, never a packed struct.
-#include "layout/sector.h"
+#include "disk/sector.h"
 
-#include "layout/little_endian.h"
+#include "disk/little_endian.h"
 
 #include <algorithm>
 #include <string_view>

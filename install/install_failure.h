@@ -1,0 +1,44 @@
+// Why an install did not complete: the cause as the system reported it, sorted into what the user
+// can act on, with where it happened and whether the player had been written by then. The install
+// session fills it; each front end turns it into its own words.
+#pragma once
+
+#include "install/install_step.h"
+
+#include <cstdint>
+#include <string>
+
+namespace sorvex {
+
+enum class FailureCause {
+    NotFound,            // no player is attached, or it went away
+    NoRights,            // the system refused the player to this user
+    InUse,               // another program has the player or one of its partitions open or mounted
+    Changed,             // not the disk that was checked, or its content changed since
+    NoSpace,             // the work files do not fit where they go
+    WorkFilesFailed,     // the work files could not be made or written for another reason
+    PlayerUnreadable,    // a read of the player failed
+    PlayerDoesNotFit,    // the player's own partition table does not fit the plan
+    InstallerUnreadable, // the installer's own file cannot be read or does not carry its images
+    ToolFailed,          // the firmware tool failed or built nothing usable
+    WriteFailed,         // a write to the player failed
+    Stopped,             // stopped at the user's request before anything was written
+};
+
+struct InstallFailure {
+    FailureCause Cause = FailureCause::NotFound;
+    InstallStep Step = InstallStep::HoldPlayer;
+    // Whether anything had been written to the player when the install ended.
+    bool PlayerWritten = false;
+    // What the cause is about: the partition or drive in use, the directory that is full, the file
+    // that failed. Empty where the cause says it all.
+    std::string Subject;
+    // More of the cause: the mount point, the tool's own message, the rule of the plan that failed.
+    std::string Detail;
+    // The byte position of a read or write that failed, on the player or in the file; -1 if none.
+    std::int64_t Position = -1;
+    // For NoSpace: the bytes the work files need.
+    std::int64_t BytesNeeded = 0;
+};
+
+} // namespace sorvex

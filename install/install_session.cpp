@@ -1,0 +1,369 @@
+// The steps run one after the other; the first that fails records why and ends the install. Up to
+// CheckPlayerUnchanged the player is only read, so every stop or failure there leaves it as it
+// was. The player is held through one handle from the first step to the last write.
+#include "install/install_session.h"
+
+#include "disk/disk_map.h"
+#include "install/prepare_boot_sector.h"
+#include "layout/plan_check.h"
+#include "payload/catalogue/payload_store.h"
+#include "payload/catalogue/root_images.h"
+#include "platform/drive_use.h"
+#include "platform/temporary_files.h"
+#include "player/find_player.h"
+#include "player/transfers.h"
+#include "work/new_firmware_check.h"
+#include "work/tool_run.h"
+
+#include <algorithm>
+
+namespace sorvex {
+
+namespace {
+
+// An extracted image file begins with its entry, padded to one sector.
+constexpr std::int64_t ExtractedImageHead = 0x200;
+
+// What the work files hold at most at once: both saved copies, the payloads, the player's own
+// system split out of the firmware area, the new firmware, and room for the script and the
+// tool's messages.
+std::int64_t WorkSpaceNeeded() {
+    return 2 * SectorSize + FirmwareDumpSize + (FirmwareDumpSize + ExtractedImageHead) +
+           FirmwarePartitionSize + CarriedPayloadBytes() + 64 * 1024;
+}
+
+InstallFailure Failure(FailureCause cause, std::string subject = "", std::string detail = "",
+                       std::int64_t position = -1) {
+    InstallFailure failure;
+    failure.Cause = cause;
+    failure.Subject = std::move(subject);
+    failure.Detail = std::move(detail);
+    failure.Position = position;
+    return failure;
+}
+
+// A failure on the player's side, sorted by what the system said.
+FailureCause PlayerCause(platform::OpenError error, bool writing) {
+    switch (error) {
+    case platform::OpenError::NotFound:
+        return FailureCause::NotFound;
+    case platform::OpenError::Busy:
+        return FailureCause::InUse;
+    case platform::OpenError::Denied:
+        return FailureCause::NoRights;
+    default:
+        return writing ? FailureCause::WriteFailed : FailureCause::PlayerUnreadable;
+    }
+}
+
+FailureCause WorkFileCause(platform::OpenError error) {
+    return error == platform::OpenError::NoSpace ? FailureCause::NoSpace
+                                                 : FailureCause::WorkFilesFailed;
+}
+
+// The player's disk is in use: which partition, and where it is mounted, as far as can be told.
+InstallFailure InUse(const std::string& drivePath) {
+    return PlayerInUse(drivePath).value_or(Failure(FailureCause::InUse, drivePath));
+}
+
+std::string ToolEnding(const ToolRunOutcome& outcome) {
+    switch (outcome.end) {
+    case ToolRunEnd::PayloadNotWritten:
+        return "the tool could not be written to the work directory";
+    case ToolRunEnd::ScriptNotWritten:
+        return "the tool's script could not be written";
+    case ToolRunEnd::NotStarted:
+        return "the tool could not be started";
+    case ToolRunEnd::Exited:
+        return outcome.code == 0 ? "the tool split no system image out of the firmware area"
+                                 : "the tool ended with exit status " + std::to_string(outcome.code);
+    case ToolRunEnd::Killed:
+        return "the tool was ended by signal " + std::to_string(outcome.code);
+    case ToolRunEnd::Lost:
+    case ToolRunEnd::Stopped:
+        break;
+    }
+    return "the system lost track of the tool";
+}
+
+const char* NewFirmwareProblem(NewFirmwareCheck check) {
+    switch (check) {
+    case NewFirmwareCheck::Missing:
+        return "the tool built no new firmware";
+    case NewFirmwareCheck::TooLarge:
+        return "the new firmware is larger than the firmware partition";
+    case NewFirmwareCheck::NoHeader:
+        return "the new firmware has no firmware header";
+    case NewFirmwareCheck::NotVersion3:
+        return "the new firmware is not of format version 3";
+    case NewFirmwareCheck::MasterOutside:
+        return "the new firmware's master image lies outside the file";
+    case NewFirmwareCheck::Good:
+        break;
+    }
+    return "";
+}
+
+} // namespace
+
+std::optional<InstallFailure> PlayerInUse(const std::string& drivePath) {
+    const platform::DriveUse use = platform::DriveInUse(drivePath);
+    if (!use.InUse) {
+        return std::nullopt;
+    }
+    return Failure(FailureCause::InUse, use.What, use.MountPoint);
+}
+
+InstallSession::InstallSession(InstallRequest request) : request_(std::move(request)) {}
+
+InstallSession::~InstallSession() {
+    RemoveWorkFiles(files_);
+}
+
+std::optional<InstallFailure> InstallSession::Find() {
+    bool drivesRefused = false;
+    if (FindPlayer(drive_, drivesRefused) == -1) {
+        return Failure(drivesRefused ? FailureCause::NoRights : FailureCause::NotFound);
+    }
+    return PlayerInUse(drive_.Path);
+}
+
+InstallResult InstallSession::Run(InstallCallbacks callbacks, WorkFiles named) {
+    callbacks_ = std::move(callbacks);
+    files_ = std::move(named);
+    const bool checked =
+        Step(InstallStep::HoldPlayer, [this] { return Hold(); }) &&
+        Step(InstallStep::CheckRootImages, [this] { return CheckRootImages(); }) &&
+        Step(InstallStep::NameWorkFiles, [this] { return NameWorkFiles(); }) &&
+        Step(InstallStep::PrepareBootSector, [this] { return PrepareBootSector(); }) &&
+        Step(InstallStep::CheckPlayerTable, [this] { return CheckPlayerTable(); }) &&
+        Step(InstallStep::SaveFirmwareArea, [this] { return SaveFirmwareArea(); }) &&
+        Step(InstallStep::RunTool, [this] { return RunTool(); }) &&
+        Step(InstallStep::CheckNewFirmware, [this] { return CheckNewFirmware(); }) &&
+        Step(InstallStep::CheckPlayerUnchanged, [this] { return CheckPlayerUnchanged(); }) &&
+        !StopBefore(InstallStep::WriteBootSector);
+    const bool completed = checked && WriteAll();
+    RemoveWorkFiles(files_);
+    player_ = platform::File();
+    return {completed, failure_.value_or(InstallFailure{})};
+}
+
+template <typename Action> bool InstallSession::Step(InstallStep step, Action action) {
+    if (StopBefore(step)) {
+        return false;
+    }
+    step_ = step;
+    Report(0, 0);
+    return action();
+}
+
+// The stop request is honoured at every boundary up to the first write.
+bool InstallSession::StopBefore(InstallStep step) {
+    if (written_ || !callbacks_.StopRequested || !callbacks_.StopRequested()) {
+        return false;
+    }
+    step_ = step;
+    return !Fail(Failure(FailureCause::Stopped));
+}
+
+bool InstallSession::Fail(InstallFailure failure) {
+    failure.Step = step_;
+    failure.PlayerWritten = written_;
+    failure_ = std::move(failure);
+    return false;
+}
+
+void InstallSession::Report(std::int64_t done, std::int64_t inAll) {
+    if (callbacks_.Progress) {
+        callbacks_.Progress(step_, done, inAll);
+    }
+}
+
+bool InstallSession::Hold() {
+    platform::OpenResult held = HoldPlayer(drive_);
+    if (held.error == platform::OpenError::Busy) {
+        return Fail(InUse(drive_.Path));
+    }
+    if (held.error != platform::OpenError::None) {
+        return Fail(Failure(PlayerCause(held.error, false), drive_.Path));
+    }
+    player_ = std::move(held.file);
+    if (player_.Identity() != drive_.Identity || player_.Length() != drive_.Length) {
+        return Fail(Failure(FailureCause::Changed, drive_.Path,
+                            "another disk is now where the player was found"));
+    }
+    Sector sectorZero{};
+    if (const TransferResult failure = ReadFromPlayer(player_, 0, sectorZero, SectorSize)) {
+        return Fail(Failure(PlayerCause(failure->Error, false), drive_.Path, "", failure->Position));
+    }
+    if (sectorZero != drive_.SectorZero) {
+        return Fail(Failure(FailureCause::Changed, drive_.Path,
+                            "its first sector changed since it was checked"));
+    }
+    return true;
+}
+
+bool InstallSession::CheckRootImages() {
+    const RootImagesCheck check = sorvex::CheckRootImages(request_.InstallerPath);
+    if (check == RootImagesCheck::FileUnreadable) {
+        return Fail(Failure(FailureCause::InstallerUnreadable, request_.InstallerPath));
+    }
+    const std::optional<ImageRange> range =
+        RootImageRange(request_.Japanese ? JapaneseImage : EnglishImage,
+                       FileLengthOf(request_.InstallerPath));
+    if (check != RootImagesCheck::Carried || !range) {
+        return Fail(Failure(FailureCause::InstallerUnreadable, request_.InstallerPath,
+                            "it does not carry both root filesystem images"));
+    }
+    imageStart_ = range->start;
+    imageEnd_ = range->end;
+    return true;
+}
+
+bool InstallSession::NameWorkFiles() {
+    const std::int64_t needed = WorkSpaceNeeded();
+    if (files_.Directory.empty() && !sorvex::NameWorkFiles(files_)) {
+        const std::string root = platform::TemporaryDirectory();
+        const std::int64_t free = platform::FreeSpace(root);
+        InstallFailure failure =
+            Failure(free >= 0 && free < needed ? FailureCause::NoSpace : FailureCause::WorkFilesFailed,
+                    root);
+        failure.BytesNeeded = needed;
+        return Fail(failure);
+    }
+    const std::int64_t free = platform::FreeSpace(files_.Directory);
+    if (free >= 0 && free < needed) {
+        InstallFailure failure = Failure(FailureCause::NoSpace, files_.Directory);
+        failure.BytesNeeded = needed;
+        return Fail(failure);
+    }
+    return true;
+}
+
+bool InstallSession::PrepareBootSector() {
+    const BootSectorPreparation prepared = sorvex::PrepareBootSector(drive_.SectorZero, files_);
+    if (!prepared.Prepared) {
+        return Fail(Failure(WorkFileCause(prepared.Error), prepared.FailedPath));
+    }
+    return true;
+}
+
+bool InstallSession::CheckPlayerTable() {
+    const PlanMismatch mismatch = sorvex::CheckPlayerTable(drive_.SectorZero, drive_.Length);
+    if (mismatch != PlanMismatch::None) {
+        return Fail(Failure(FailureCause::PlayerDoesNotFit, drive_.Path,
+                            std::string(PlanMismatchText(mismatch))));
+    }
+    return true;
+}
+
+bool InstallSession::SaveFirmwareArea() {
+    firmwareArea_.assign(static_cast<std::size_t>(FirmwareDumpSize), 0);
+    const TransferResult failure =
+        DumpFirmwareArea(player_, firmwareArea_, files_.FirmwareDumpPath,
+                         [this](std::int64_t done, std::int64_t inAll) {
+                             Report(done, inAll);
+                             if (callbacks_.ProcessMessages) {
+                                 callbacks_.ProcessMessages();
+                             }
+                         });
+    if (!failure) {
+        return true;
+    }
+    if (failure->Side == TransferSide::Player) {
+        return Fail(Failure(PlayerCause(failure->Error, false), drive_.Path, "", failure->Position));
+    }
+    return Fail(Failure(WorkFileCause(failure->Error), files_.FirmwareDumpPath));
+}
+
+bool InstallSession::RunTool() {
+    const ToolRunOutcome outcome = RunFirmwareTool(files_, callbacks_.ProcessMessages,
+                                                   callbacks_.StopRequested);
+    if (outcome.end == ToolRunEnd::Stopped) {
+        return Fail(Failure(FailureCause::Stopped));
+    }
+    if (outcome.end == ToolRunEnd::Exited && outcome.code == 0 &&
+        FileLengthOf(files_.AppleImagePath) > ExtractedImageHead) {
+        return true;
+    }
+    return Fail(Failure(FailureCause::ToolFailed, ToolEnding(outcome), outcome.message));
+}
+
+bool InstallSession::CheckNewFirmware() {
+    const NewFirmwareCheck check = sorvex::CheckNewFirmware(files_.NewFirmwarePath);
+    if (check != NewFirmwareCheck::Good) {
+        return Fail(Failure(FailureCause::ToolFailed, NewFirmwareProblem(check)));
+    }
+    return true;
+}
+
+// Between the first read and now another program may have written the disk around our hold
+// (a plain open is not kept out by it); what goes to the player was made from what was read.
+bool InstallSession::CheckPlayerUnchanged() {
+    Sector sectorZero{};
+    std::vector<std::uint8_t> area(firmwareArea_.size());
+    TransferResult failure = ReadFromPlayer(player_, 0, sectorZero, SectorSize);
+    if (!failure) {
+        failure = ReadFromPlayer(player_, FirmwareOffset, area, TransferBlockSize);
+    }
+    if (failure) {
+        return Fail(Failure(PlayerCause(failure->Error, false), drive_.Path, "", failure->Position));
+    }
+    if (sectorZero != drive_.SectorZero || area != firmwareArea_) {
+        return Fail(Failure(FailureCause::Changed, drive_.Path,
+                            "its first sector or firmware area changed while it was checked"));
+    }
+    return true;
+}
+
+bool InstallSession::WriteAll() {
+    if (callbacks_.FirstWriteBegins) {
+        callbacks_.FirstWriteBegins();
+    }
+    written_ = true;
+    const ProcessMessagesHook hook = [this](std::int64_t done, std::int64_t inAll) {
+        Report(done, inAll);
+        if (callbacks_.ProcessMessages) {
+            callbacks_.ProcessMessages();
+        }
+    };
+    // A failure on the file's side names the file and its own cause; on the player's, the
+    // position where the write stopped.
+    const auto written = [this](const TransferResult& failure, const std::string& file,
+                                FailureCause fileCause) {
+        if (!failure) {
+            return true;
+        }
+        if (failure->Side == TransferSide::File) {
+            return Fail(Failure(fileCause == FailureCause::WorkFilesFailed
+                                    ? WorkFileCause(failure->Error)
+                                    : fileCause,
+                                file, "", failure->Position));
+        }
+        return Fail(Failure(PlayerCause(failure->Error, true), drive_.Path, "", failure->Position));
+    };
+    return Step(InstallStep::WriteBootSector,
+                [&] {
+                    return written(WriteFileToPlayer(BootSectorFile, player_,
+                                                     files_.BootSectorPath, hook),
+                                   files_.BootSectorPath, FailureCause::WorkFilesFailed);
+                }) &&
+           Step(InstallStep::WriteFirmware,
+                [&] {
+                    return written(WriteFileToPlayer(FirmwareFile, player_,
+                                                     files_.NewFirmwarePath, hook),
+                                   files_.NewFirmwarePath, FailureCause::WorkFilesFailed);
+                }) &&
+           Step(InstallStep::RemoveWorkFiles,
+                [this] {
+                    RemoveWorkFiles(files_);
+                    return true;
+                }) &&
+           Step(InstallStep::WriteRootImage, [&] {
+               return written(WriteRootImage(request_.InstallerPath, {imageStart_, imageEnd_},
+                                             player_, hook),
+                              request_.InstallerPath, FailureCause::InstallerUnreadable);
+           });
+}
+
+} // namespace sorvex

@@ -1,0 +1,102 @@
+// One install, from finding the player to its last write. The session owns everything the install
+// touches: the player's drive and what detection saw of it, the one exclusive handle through which
+// it is read and written, the work files, what was read of the player (sector 0 and the firmware
+// area, kept in memory), the step, whether anything was written, and the outcome. Both front ends
+// drive it: the window from "Next", sorvex-install after its question.
+#pragma once
+
+#include "install/install_failure.h"
+#include "platform/file.h"
+#include "player/player_drive.h"
+#include "work/work_files.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvex {
+
+struct InstallRequest {
+    // The installer's own file, which ends with the English and then the Japanese root image.
+    std::string InstallerPath;
+    // Installs the Japanese root image instead of the English one.
+    bool Japanese = false;
+};
+
+struct InstallCallbacks {
+    // Lets the front end handle what is pending (a window's messages); called after every block
+    // copied and every poll of the tool.
+    std::function<void()> ProcessMessages;
+    // At the start of every step with bytes 0 of 0, and after every block of a transfer with the
+    // bytes copied so far and in all.
+    std::function<void(InstallStep step, std::int64_t bytesDone, std::int64_t bytesInAll)> Progress;
+    // Asked at every step boundary before the first write and between two polls of the tool; true
+    // ends the install there with the player untouched.
+    std::function<bool()> StopRequested;
+    // Called once, just before the first write to the player; from here on the install can no
+    // longer be stopped.
+    std::function<void()> FirstWriteBegins;
+};
+
+struct InstallResult {
+    bool Succeeded = false;
+    // Why it did not succeed; meaningful only then.
+    InstallFailure Failure;
+};
+
+// Whether another program has the drive or one of its partitions open, mounted or locked: the
+// InUse failure that says which and where, or nothing when the drive is free.
+std::optional<InstallFailure> PlayerInUse(const std::string& drivePath);
+
+class InstallSession {
+  public:
+    explicit InstallSession(InstallRequest request);
+    InstallSession(const InstallSession&) = delete;
+    InstallSession& operator=(const InstallSession&) = delete;
+    // Whatever happened, the work files go and the player is let go.
+    ~InstallSession();
+
+    // Finds the player and makes sure no other program has it or one of its partitions in use.
+    // Reads only. On success Drive() is the player, as detection saw it.
+    std::optional<InstallFailure> Find();
+    const PlayerDrive& Drive() const { return drive_; }
+
+    // Installs onto the player that Find found: holds it, makes sure it is the disk that was
+    // checked and that nothing of it changed, and writes only once every check has passed. Work
+    // files named earlier (the window names them when it finds the player) are taken over and
+    // removed with the session's own; without them the session names its own.
+    InstallResult Run(InstallCallbacks callbacks, WorkFiles named = {});
+
+  private:
+    template <typename Action> bool Step(InstallStep step, Action action);
+    bool StopBefore(InstallStep step);
+    bool Fail(InstallFailure failure);
+    void Report(std::int64_t done, std::int64_t inAll);
+
+    bool Hold();
+    bool CheckRootImages();
+    bool NameWorkFiles();
+    bool PrepareBootSector();
+    bool CheckPlayerTable();
+    bool SaveFirmwareArea();
+    bool RunTool();
+    bool CheckNewFirmware();
+    bool CheckPlayerUnchanged();
+    bool WriteAll();
+
+    InstallRequest request_;
+    InstallCallbacks callbacks_;
+    WorkFiles files_;
+    PlayerDrive drive_;
+    platform::File player_;
+    std::vector<std::uint8_t> firmwareArea_;
+    std::int64_t imageStart_ = 0;
+    std::int64_t imageEnd_ = 0;
+    InstallStep step_ = InstallStep::HoldPlayer;
+    bool written_ = false;
+    std::optional<InstallFailure> failure_;
+};
+
+} // namespace sorvex
