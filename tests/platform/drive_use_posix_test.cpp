@@ -3,6 +3,7 @@
 // as root and as a user without rights to the drive sees them.
 #include "platform/drive_use.h"
 #include "tests/fixtures/bytes.h"
+#include "tests/fixtures/loop_disk.h"
 #include "tests/fixtures/test_directory.h"
 
 #include <cerrno>
@@ -12,8 +13,6 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <linux/blkpg.h>
-#include <linux/loop.h>
 #include <memory>
 #include <optional>
 #include <sys/file.h>
@@ -122,105 +121,26 @@ TEST(DriveInUse, AnImageIsInUseOnlyWhileAnotherHoldsItsLockExclusively) {
     EXPECT_FALSE(DriveInUse(image).InUse);
 }
 
-// A loop device over a sparse image with two partitions, set up with the kernel's own calls (the
-// kernel here may have no partition-table parser, so the partitions are added one by one). It
-// detaches however the test ends: on destruction, or by autoclear once the last opener goes.
-class LoopDisk {
-  public:
-    // Null, with the reason, where this machine does not allow it.
-    static std::unique_ptr<LoopDisk> Attach(const std::string& image, std::string& why) {
-        if (geteuid() != 0) {
-            why = "loop devices need root";
-            return nullptr;
-        }
-        const Holder control(open("/dev/loop-control", O_RDWR | O_CLOEXEC));
-        if (control.Descriptor() < 0) {
-            why = std::string("no /dev/loop-control: ") + std::strerror(errno);
-            return nullptr;
-        }
-        fixtures::MakeSparseFile(image, 16 << 20);
-        const Holder backing(open(image.c_str(), O_RDWR | O_CLOEXEC));
-        // Another program may take the free device between asking for it and attaching to it.
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            const int number = ioctl(control.Descriptor(), LOOP_CTL_GET_FREE);
-            if (number < 0) {
-                why = std::string("no free loop device: ") + std::strerror(errno);
-                return nullptr;
-            }
-            const std::string path = "/dev/loop" + std::to_string(number);
-            Holder device(open(path.c_str(), O_RDWR | O_CLOEXEC));
-            loop_config config{};
-            config.fd = static_cast<std::uint32_t>(backing.Descriptor());
-            config.info.lo_flags = LO_FLAGS_PARTSCAN | LO_FLAGS_AUTOCLEAR;
-            if (device.Descriptor() >= 0 &&
-                ioctl(device.Descriptor(), LOOP_CONFIGURE, &config) == 0) {
-                std::unique_ptr<LoopDisk> disk(new LoopDisk(path, std::move(device)));
-                return disk->AddPartitions(why) ? std::move(disk) : nullptr;
-            }
-            if (errno != EBUSY) {
-                why = "cannot attach " + path + ": " + std::strerror(errno);
-                return nullptr;
-            }
-        }
-        why = "every free loop device was taken before it could be attached";
-        return nullptr;
-    }
-
-    LoopDisk(const LoopDisk&) = delete;
-    LoopDisk& operator=(const LoopDisk&) = delete;
-    ~LoopDisk() { ioctl(device_.Descriptor(), LOOP_CLR_FD); }
-
-    const std::string& Path() const { return path_; }
-    std::string Partition(int number) const { return path_ + "p" + std::to_string(number); }
-
-  private:
-    LoopDisk(std::string path, Holder device)
-        : path_(std::move(path)), device_(std::move(device)) {}
-
-    bool AddPartitions(std::string& why) {
-        constexpr long long MiB = 1 << 20;
-        for (const auto& [number, start, length] :
-             {std::tuple{1, 1 * MiB, 7 * MiB}, std::tuple{2, 8 * MiB, 8 * MiB}}) {
-            blkpg_partition partition{};
-            partition.pno = number;
-            partition.start = start;
-            partition.length = length;
-            blkpg_ioctl_arg argument{};
-            argument.op = BLKPG_ADD_PARTITION;
-            argument.datalen = sizeof partition;
-            argument.data = &partition;
-            if (ioctl(device_.Descriptor(), BLKPG, &argument) != 0) {
-                why = "cannot add partitions to " + path_ + ": " + std::strerror(errno);
-                return false;
-            }
-            if (!std::filesystem::exists(Partition(number))) {
-                why = "no device node " + Partition(number) + " appeared";
-                return false;
-            }
-        }
-        return true;
-    }
-
-    std::string path_;
-    Holder device_;
-};
-
 class DriveInUseOnALoopDevice : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string why;
-        disk_ = LoopDisk::Attach(directory_.File("disk.img"), why);
+        constexpr std::int64_t MiB = 1 << 20;
+        const std::string image = directory_.File("disk.img");
+        fixtures::MakeSparseFile(image, 16 * MiB);
+        disk_ = fixtures::LoopDisk::Attach(image, {{1, 1 * MiB, 7 * MiB}, {2, 8 * MiB, 8 * MiB}},
+                                           why);
         if (!disk_) {
             GTEST_SKIP() << why;
         }
     }
 
     TestDirectory directory_;
-    std::unique_ptr<LoopDisk> disk_;
+    std::unique_ptr<fixtures::LoopDisk> disk_;
 };
 
 TEST_F(DriveInUseOnALoopDevice, TellsWhichPartitionOrTheWholeDiskIsHeld) {
-    const LoopDisk& disk = *disk_;
+    const fixtures::LoopDisk& disk = *disk_;
     struct Case {
         const char* name;
         std::function<std::vector<Holder>()> hold;

@@ -3,16 +3,19 @@
 // its reason and advice, and Ctrl-C before and during the writes.
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
+#include "tests/fixtures/loop_disk.h"
 #include "tests/fixtures/player_test_disk.h"
 
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@ extern char** environ;
 namespace sorvex {
 namespace {
 
+using fixtures::Bytes;
 using fixtures::Quoted;
 
 struct Outcome {
@@ -209,6 +213,72 @@ TEST(Console, ReportsAFailureWithItsReason) {
     EXPECT_TRUE(Contains(outcome.output, "Nothing was written to the player.")) << outcome.output;
     EXPECT_TRUE(Contains(outcome.output, "the installer cannot be used on it")) << outcome.output;
     EXPECT_EQ(fixtures::ReadFile(player.Image()), player.Original());
+}
+
+// The simulated player as a real block device: a loop device with the player's two partitions,
+// which the drive directory's drive0.img leads to.
+class ConsoleOnABlockDevice : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const fixtures::PlayerDiskSpec spec;
+        std::string why;
+        disk_ = fixtures::LoopDisk::Attach(
+            player_.Image(),
+            {{1, FirmwareOffsetBytes, fixtures::MusicOffset(spec) - FirmwareOffsetBytes},
+             {2, fixtures::MusicOffset(spec), fixtures::MusicLength(spec)}},
+            why);
+        if (!disk_) {
+            GTEST_SKIP() << why;
+        }
+        std::filesystem::create_symlink(disk_->Path(), drives_.File("drive0.img"));
+    }
+
+    static constexpr std::int64_t FirmwareOffsetBytes = 63 * 512;
+    fixtures::TestDirectory directory_;
+    fixtures::PlayerTestDisk player_{directory_};
+    fixtures::TestDirectory drives_;
+    fixtures::ScopedVariable driveDirectory_{"SORVEX_DRIVE_DIR", drives_.Path()};
+    fixtures::TestDirectory temporary_;
+    fixtures::ScopedVariable tmpdir_{"TMPDIR", temporary_.Path()};
+    std::unique_ptr<fixtures::LoopDisk> disk_;
+};
+
+// A partition that another program holds or has mounted is named, with its mount point, before
+// any question; nothing is written.
+TEST_F(ConsoleOnABlockDevice, NamesAHeldOrMountedPartitionInsteadOfAsking) {
+    const std::string partition = disk_->Partition(2);
+    {
+        const int holder = open(partition.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        const Outcome outcome = RunInstaller("", "yes\n");
+        close(holder);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_TRUE(Contains(outcome.output, "another program has " + partition + " open"))
+            << outcome.output;
+        EXPECT_FALSE(Contains(outcome.output, "Type \"yes\"")) << outcome.output;
+    }
+    // The kernel here mounts no FAT; an ext4 music partition stands in for the desktop's mount.
+    ASSERT_EQ(fixtures::Run("mkfs.ext4 -q -F " + Quoted(partition) + " >/dev/null 2>&1"), 0);
+    const Bytes before = fixtures::ReadFile(player_.Image());
+    const std::string mountPoint = directory_.File("music");
+    std::filesystem::create_directory(mountPoint);
+    if (mount(partition.c_str(), mountPoint.c_str(), "ext4", MS_RDONLY, nullptr) != 0) {
+        GTEST_SKIP() << "ext4 cannot be mounted here: " << std::strerror(errno);
+    }
+    const Outcome outcome = RunInstaller("", "yes\n");
+    umount(mountPoint.c_str());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(Contains(outcome.output, partition + " is mounted on " + mountPoint))
+        << outcome.output;
+    EXPECT_EQ(fixtures::ReadFile(player_.Image()), before);
+}
+
+TEST_F(ConsoleOnABlockDevice, InstallsOntoAFreeOne) {
+    const Outcome outcome = RunInstaller("--yes");
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    const Bytes image = fixtures::ReadFile(ENGLISH_IMAGE);
+    EXPECT_EQ(fixtures::ReadBytes(player_.Image(), 8225280, std::ssize(image)), image);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path()));
 }
 
 } // namespace

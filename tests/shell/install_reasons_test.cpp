@@ -1,0 +1,116 @@
+// The reason for every cause of a failed install, as the console prints it and the window's label
+// shows it: English letter for letter, Japanese as Shift-JIS that reads exactly as it should, each
+// with the partition, directory, file, mount point, tool message or byte position it is about;
+// and the console's advice for each.
+#include "shell/install_reasons.h"
+#include "ui/qt/shift_jis.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvex {
+namespace {
+
+struct Case {
+    InstallFailure failure;
+    const char* english;
+    const char* japanese;
+    const char* advice; // a part of it
+};
+
+InstallFailure Failure(FailureCause cause, std::string subject = "", std::string detail = "",
+                       std::int64_t position = -1, InstallStep step = InstallStep::HoldPlayer) {
+    InstallFailure failure;
+    failure.Cause = cause;
+    failure.Subject = std::move(subject);
+    failure.Detail = std::move(detail);
+    failure.Position = position;
+    failure.Step = step;
+    return failure;
+}
+
+InstallFailure NoSpace() {
+    InstallFailure failure = Failure(FailureCause::NoSpace, "/tmp/sorvex-abc/");
+    failure.BytesNeeded = 25 * 1024 * 1024 + 1;
+    return failure;
+}
+
+const Case Cases[] = {
+    {Failure(FailureCause::NotFound), "iPod is not found", "アイポッドが見つかりません",
+     "Attach the player"},
+    {Failure(FailureCause::NotFound, "/dev/sdb"), "The player was disconnected (/dev/sdb)",
+     "アイポッドが取り外されました (/dev/sdb)", "Attach the player"},
+    {Failure(FailureCause::NoRights), "iPod is not found\nRun the installer as administrator",
+     "アイポッドが見つかりません\n管理者として実行してください", "with root rights"},
+    {Failure(FailureCause::NoRights, "/dev/sdb"),
+     "This user may not read and write the player (/dev/sdb)",
+     "アイポッドを読み書きする権限がありません (/dev/sdb)", "with root rights"},
+    {Failure(FailureCause::InUse, "/dev/sdb2", "/media/user/IPOD"),
+     "The player is in use: /dev/sdb2 is mounted on /media/user/IPOD. Unmount or eject it first",
+     "アイポッドは使用中です: /dev/sdb2 が次の場所にマウントされています: /media/user/IPOD。"
+     "先にアンマウントするか取り出してください",
+     "Unmount or eject /dev/sdb2"},
+    {Failure(FailureCause::InUse, "/dev/sdb2"),
+     "The player is in use: another program has /dev/sdb2 open. Close it, or unmount or eject "
+     "it, first",
+     "アイポッドは使用中です: /dev/sdb2 を他のプログラムが使っています。先に閉じるか、"
+     "アンマウントまたは取り出してください",
+     "Unmount or eject /dev/sdb2"},
+    {Failure(FailureCause::Changed, "/dev/sdb", "another disk is now where the player was found"),
+     "The player changed since it was checked (/dev/sdb): another disk is now where the player "
+     "was found",
+     "確認したときからアイポッドが変わりました (/dev/sdb)", "only the player you mean"},
+    {NoSpace(), "There is not enough space for the work files in /tmp/sorvex-abc/: 26 MiB are needed",
+     "作業ファイルの空き容量が足りません: /tmp/sorvex-abc/ 26 MiB 必要です", "set TMPDIR"},
+    {Failure(FailureCause::WorkFilesFailed, "/tmp/sorvex-abc/tmpX"),
+     "The work files could not be written (/tmp/sorvex-abc/tmpX)",
+     "作業ファイルを書き込めませんでした (/tmp/sorvex-abc/tmpX)", "set TMPDIR"},
+    {Failure(FailureCause::PlayerUnreadable, "/dev/sdb", "", 65536),
+     "The player could not be read (at byte 65536) (/dev/sdb)",
+     "アイポッドを読み込めませんでした (バイト 65536) (/dev/sdb)", "recovery mode"},
+    {Failure(FailureCause::PlayerDoesNotFit, "/dev/sdb",
+             "The player's firmware partition does not start at sector 63."),
+     "The player's partition table does not fit the new layout: The player's firmware partition "
+     "does not start at sector 63.",
+     "アイポッドのパーティションテーブルが新しい配置に合いません", "cannot be used on it"},
+    {Failure(FailureCause::InstallerUnreadable, "/usr/bin/sorvex-install"),
+     "The installer's file could not be read (/usr/bin/sorvex-install)",
+     "インストーラーのファイルを読み込めませんでした (/usr/bin/sorvex-install)", "download it"},
+    {Failure(FailureCause::InstallerUnreadable, "/usr/bin/sorvex-install",
+             "it does not carry both root filesystem images"),
+     "The installer's file does not carry both root filesystem images (/usr/bin/sorvex-install)",
+     "インストーラーのファイルにルートファイルシステムのイメージがありません "
+     "(/usr/bin/sorvex-install)",
+     "download it"},
+    {Failure(FailureCause::ToolFailed, "the tool ended with exit status 1",
+             "fread failed: Success"),
+     "The firmware tool failed: the tool ended with exit status 1: \"fread failed: Success\"",
+     "ファームウェアツールが失敗しました: the tool ended with exit status 1: \"fread failed: "
+     "Success\"",
+     "report the tool's message"},
+    {Failure(FailureCause::WriteFailed, "/dev/sdb", "", 0, InstallStep::WriteBootSector),
+     "Writing the new partition table to the player failed (at byte 0)",
+     "新しいパーティションテーブルの書き込みに失敗しました (バイト 0)", "recovery mode"},
+    {Failure(FailureCause::WriteFailed, "/dev/sdb", "", 65792, InstallStep::WriteFirmware),
+     "Writing the new firmware to the player failed (at byte 65792)",
+     "新しいファームウェアの書き込みに失敗しました (バイト 65792)", "recovery mode"},
+    {Failure(FailureCause::WriteFailed, "/dev/sdb", "", 8225280, InstallStep::WriteRootImage),
+     "Writing the root filesystem to the player failed (at byte 8225280)",
+     "ルートファイルシステムの書き込みに失敗しました (バイト 8225280)", "recovery mode"},
+    {Failure(FailureCause::Stopped),
+     "The installation was stopped before anything was written to the player",
+     "インストールを中止しました。アイポッドは変更されていません", "when you want to install"},
+};
+
+TEST(InstallReasons, EachCauseHasItsOwnWordsInBothLanguagesAndAdvice) {
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.english);
+        const InstallReason reason = ReasonFor(c.failure);
+        EXPECT_EQ(reason.English, c.english);
+        EXPECT_EQ(ShiftJisToUtf8(reason.Japanese), c.japanese);
+        EXPECT_NE(AdviceFor(c.failure).find(c.advice), std::string::npos)
+            << AdviceFor(c.failure);
+    }
+}
+
+} // namespace
+} // namespace sorvex
