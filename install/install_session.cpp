@@ -188,7 +188,9 @@ bool InstallSession::Hold() {
         return Fail(Failure(PlayerCause(held.error, false), drive_.Path));
     }
     player_ = std::move(held.file);
-    if (player_.Identity() != drive_.Identity || player_.Length() != drive_.Length) {
+    // Where the system cannot tell a disk's identity, its length and sector 0 still have to match.
+    if (player_.Identity().value_or(platform::FileIdentity{}) != drive_.Identity ||
+        player_.Length() != drive_.Length) {
         return Fail(Failure(FailureCause::Changed, drive_.Path,
                             "another disk is now where the player was found"));
     }

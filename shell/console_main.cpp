@@ -103,12 +103,14 @@ bool Confirmed() {
     return std::getline(std::cin, answer) && answer == "yes";
 }
 
+// Detection's findings come before any install: the reason and what to do, nothing more.
+void ReportUnavailable(const InstallFailure& failure) {
+    std::fprintf(stderr, "%s. %s\n", ReasonFor(failure).English.c_str(),
+                 AdviceFor(failure).c_str());
+}
+
 void ReportFailure(const InstallFailure& failure) {
     const std::string reason = ReasonFor(failure).English;
-    if (failure.Cause == FailureCause::NotFound && failure.Subject.empty()) {
-        std::fprintf(stderr, "%s. %s\n", reason.c_str(), NotFoundAdvice);
-        return;
-    }
     if (failure.Cause == FailureCause::Stopped) {
         std::fprintf(stderr, "\n%s. Its work files have been removed.\n", reason.c_str());
         return;
@@ -184,7 +186,7 @@ int main(int argc, char** argv) {
     {
         InstallSession session({platform::OwnProgramPath(), false});
         if (const std::optional<InstallFailure> failure = session.Find()) {
-            ReportFailure(*failure);
+            ReportUnavailable(*failure);
             return 1;
         }
         ShowPlayer(session.Drive());
