@@ -1,5 +1,5 @@
 // Copies one root image (32,901,120 bytes) from the end of an installer-like file into the Linux
-// partition of a fresh disk image, once the way WriteRootImage does and once with
+// partition of a fresh disk image, once through WriteRootImage on the held disk and once with
 // dd bs=32k oflag=direct,dsync into another fresh image on the same file system, and prints the
 // ratio of the times (ours / dd). Rounds alternate; the median of each side counts.
 // usage: root_image_copy_bench [DIRECTORY [ROUNDS]]   (default: $TMPDIR or /tmp, 3 rounds)
@@ -99,7 +99,14 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds && ok; ++round) {
         FreshDisk(ours);
         auto start = Clock::now();
-        ok = sorvex::WriteRootImage(installer, japanese, sorvex::PlayerDrive{ours}) == 1;
+        {
+            // Held as an install holds the player: the open counts, as dd's own does.
+            sorvex::PlayerDrive drive;
+            drive.Path = ours;
+            sorvex::platform::OpenResult held = sorvex::HoldPlayer(drive);
+            ok = held.error == sorvex::platform::OpenError::None &&
+                 !sorvex::WriteRootImage(installer, japanese, held.file);
+        }
         oursSeconds.push_back(Seconds(start));
 
         FreshDisk(theirs);

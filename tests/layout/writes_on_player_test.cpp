@@ -37,15 +37,13 @@ TEST(WritesOnPlayer, KeepToThePlanAndLeaveTheMusicPartitionAlone) {
         platform::File held = player.Hold();
         Sector sectorZero{};
         ASSERT_FALSE(ReadFromPlayer(held, 0, sectorZero, SectorSize));
-        ASSERT_FALSE(
-            SaveToWorkFile(WithMusicPosition(BootSectorTemplate, sectorZero), bootSector));
+        ASSERT_FALSE(SaveToWorkFile(WithMusicPosition(BootSectorTemplate, sectorZero), bootSector));
         fixtures::Bytes area(static_cast<std::size_t>(FirmwareDumpSize), 0);
         ASSERT_FALSE(DumpFirmwareArea(held, area, dump));
         ASSERT_FALSE(WriteFileToPlayer(BootSectorFile, held, bootSector));
         ASSERT_FALSE(WriteFileToPlayer(FirmwareFile, held, firmware));
-        ASSERT_FALSE(WriteRootImage(installer.path,
-                                    {installer.length - LinuxPartitionSize, installer.length},
-                                    held));
+        ASSERT_FALSE(WriteRootImage(
+            installer.path, {installer.length - LinuxPartitionSize, installer.length}, held));
     }
 
     const Bytes now = fixtures::ReadFile(player.Image());

@@ -51,7 +51,8 @@ class FaultAtEveryBlock : public ::testing::Test {
             {"SaveSectorZero",
              [this](platform::File& held, const ProcessMessagesHook& hook) -> TransferResult {
                  Sector sectorZero{};
-                 if (TransferResult failure = ReadFromPlayer(held, 0, sectorZero, SectorSize, hook)) {
+                 if (TransferResult failure =
+                         ReadFromPlayer(held, 0, sectorZero, SectorSize, hook)) {
                      return failure;
                  }
                  return SaveSectorZero(sectorZero, workFile);

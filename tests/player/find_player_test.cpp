@@ -147,9 +147,8 @@ TEST(FindPlayer, PassesOverAPipeWithoutWaitingForIt) {
     fixtures::ScopedVariable drives("SORVEX_DRIVE_DIR", directory.Path());
     PlayerDrive drive;
     bool drivesRefused = true;
-    std::future<int> scan = std::async(std::launch::async, [&] {
-        return FindPlayer(drive, drivesRefused);
-    });
+    std::future<int> scan =
+        std::async(std::launch::async, [&] { return FindPlayer(drive, drivesRefused); });
     bool waited = false;
     while (scan.wait_for(waited ? 100ms : 10s) == std::future_status::timeout) {
         waited = true;

@@ -179,7 +179,8 @@ TEST_F(Transfers, RefusedTransfersLeaveThePlayerUntouched) {
     using enum TransferSide;
     using enum TransferAction;
     const std::vector<Case> cases{
-        {"missing work file", [&] { return WriteFileToPlayer(FirmwareFile, held, missing); },
+        {"missing work file",
+         [&] { return WriteFileToPlayer(FirmwareFile, held, missing); },
          {File, Open, OpenError::NotFound, -1}},
         {"boot sector reaching sector 1",
          [&] { return WriteFileToPlayer(BootSectorFile, held, twoSectors); },
@@ -187,7 +188,8 @@ TEST_F(Transfers, RefusedTransfersLeaveThePlayerUntouched) {
         {"firmware larger than its partition",
          [&] { return WriteFileToPlayer(FirmwareFile, held, tooLarge); },
          {File, Refused, OpenError::None, -1}},
-        {"unknown selector", [&] { return WriteFileToPlayer(2, held, twoSectors); },
+        {"unknown selector",
+         [&] { return WriteFileToPlayer(2, held, twoSectors); },
          {File, Refused, OpenError::None, -1}},
         {"range past the file's end",
          [&] {
@@ -196,7 +198,9 @@ TEST_F(Transfers, RefusedTransfersLeaveThePlayerUntouched) {
          },
          {File, Refused, OpenError::None, -1}},
         {"range before the file's start",
-         [&] { return WriteRootImage(installer.path, {-512, LinuxPartitionSize - 512}, held); },
+         [&] {
+             return WriteRootImage(installer.path, {-512, LinuxPartitionSize - 512}, held);
+         },
          {File, Refused, OpenError::None, -1}},
         {"range longer than the Linux partition",
          [&] {
@@ -269,8 +273,8 @@ TEST_F(Transfers, WriteRootImageReadsAnInstallerThatOthersHaveOpen) {
         EXPECT_FALSE(
             WriteRootImage(installer.path, {installer.length - length, installer.length}, held));
         EXPECT_EQ(Released(held, player),
-                  player.OriginalWith(LinuxOffset, Slice(installer.japanese,
-                                                         LinuxPartitionSize - length, length)));
+                  player.OriginalWith(
+                      LinuxOffset, Slice(installer.japanese, LinuxPartitionSize - length, length)));
     }
 }
 
@@ -290,9 +294,9 @@ TEST_F(Transfers, ThePlayerIsHeldByOneOpenerAtATime) {
         platform::File held = player.Hold();
         EXPECT_EQ(HoldPlayer(player.Drive()).error, OpenError::Busy);
         EXPECT_EQ(platform::OpenForExclusiveRead(player.Image()).error, OpenError::Busy);
-        EXPECT_EQ(platform::OpenForExclusiveWrite(player.Image(), platform::Creation::OpenExisting)
-                      .error,
-                  OpenError::Busy);
+        EXPECT_EQ(
+            platform::OpenForExclusiveWrite(player.Image(), platform::Creation::OpenExisting).error,
+            OpenError::Busy);
         EXPECT_EQ(held.Length(), static_cast<std::int64_t>(player.Original().size()));
     }
     // Let go when its owner goes.
