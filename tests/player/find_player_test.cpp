@@ -14,11 +14,6 @@
 #include <gtest/gtest.h>
 #include <list>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace sorvex {
 namespace {
@@ -121,9 +116,11 @@ TEST(FindPlayer, RecordsTheDiskItFound) {
     ASSERT_EQ(FindPlayer(drive), 1);
     EXPECT_EQ(drive.Length, 5096);
     EXPECT_EQ(fixtures::Bytes(drive.SectorZero.begin(), drive.SectorZero.end()), sector);
-    platform::OpenResult held = HoldPlayer(drive);
-    ASSERT_EQ(held.error, platform::OpenError::None);
-    EXPECT_EQ(held.file.Identity(), drive.Identity);
+    {
+        platform::OpenResult held = HoldPlayer(drive);
+        ASSERT_EQ(held.error, platform::OpenError::None);
+        EXPECT_EQ(held.file.Identity(), drive.Identity);
+    }
 
     // Another file with the same bytes is another disk.
     std::filesystem::copy_file(DrivePath(directory, 1), directory.File("copy.img"));
@@ -134,14 +131,15 @@ TEST(FindPlayer, RecordsTheDiskItFound) {
     EXPECT_NE(other.file.Identity(), drive.Identity);
 }
 
-#ifndef _WIN32
 // A pipe among the drives would hold an open for reading until some writer came. Should the scan
 // wait, the test becomes that writer so that it ends, and fails.
 TEST(FindPlayer, PassesOverAPipeWithoutWaitingForIt) {
     using namespace std::chrono_literals;
     fixtures::TestDirectory directory;
     const std::string fifo = DrivePath(directory, 0);
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    if (!fixtures::MakePipe(fifo)) {
+        GTEST_SKIP() << "this system keeps no pipes among files";
+    }
     std::list<std::shared_ptr<void>> holders;
     MakeDrive(DrivePath(directory, 1), Drive::Player, holders);
     fixtures::ScopedVariable drives("SORVEX_DRIVE_DIR", directory.Path());
@@ -152,17 +150,13 @@ TEST(FindPlayer, PassesOverAPipeWithoutWaitingForIt) {
     bool waited = false;
     while (scan.wait_for(waited ? 100ms : 10s) == std::future_status::timeout) {
         waited = true;
-        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (writer >= 0) {
-            close(writer);
-        }
+        fixtures::OpenPipeForWriting(fifo);
     }
     EXPECT_FALSE(waited) << "the scan waited on the pipe";
     EXPECT_EQ(scan.get(), 1);
     EXPECT_EQ(drive.Path, DrivePath(directory, 1));
     EXPECT_FALSE(drivesRefused) << "a pipe is not a drive refused for lack of rights";
 }
-#endif
 
 // A scan of the real drive paths passes over a drive that fails its reads, without a player and
 // without touching it.

@@ -21,6 +21,11 @@ struct SystemDrives {
     std::string FailsEveryRead;
 };
 
+// A named pipe at path, where the system keeps pipes among files (POSIX); false elsewhere.
+bool MakePipe(const std::string& path);
+// Opens the pipe for writing and closes it again, which ends a reader's wait for a writer.
+void OpenPipeForWriting(const std::string& path);
+
 // Empty where nothing of the machine's drives is certain.
 std::optional<SystemDrives> KnownSystemDrives();
 

@@ -15,6 +15,13 @@ std::shared_ptr<void> MakeRefusedDrive(const std::string& path) {
     return holder->error == platform::OpenError::None ? holder : nullptr;
 }
 
+// Windows keeps its named pipes in a namespace of their own, never among a directory's files.
+bool MakePipe(const std::string&) {
+    return false;
+}
+
+void OpenPipeForWriting(const std::string&) {}
+
 std::optional<SystemDrives> KnownSystemDrives() {
     return SystemDrives{"\\\\.\\PHYSICALDRIVE", "\\\\.\\PHYSICALDRIVE0"};
 }

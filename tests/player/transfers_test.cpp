@@ -336,7 +336,8 @@ TEST(TransfersOnShortDisks, AReadThatComesShortStopsWhereTheDiskEnds) {
 
 TEST(SaveToWorkFile, ReportsAWorkFileThatCannotBeMade) {
     fixtures::TestDirectory directory;
-    const Bytes bytes = fixtures::PatternBytes(3 * TransferBlockSize + 100, 14);
+    // Whole sectors, as uncached writes need, with a short last block.
+    const Bytes bytes = fixtures::PatternBytes(3 * TransferBlockSize + 512, 14);
     ExpectFailure(SaveToWorkFile(bytes, directory.File("missing/work")), TransferSide::File,
                   TransferAction::Open, OpenError::NotFound, -1);
     EXPECT_FALSE(std::filesystem::exists(directory.File("missing")));
@@ -346,7 +347,7 @@ TEST(SaveToWorkFile, ReportsAWorkFileThatCannotBeMade) {
     EXPECT_FALSE(SaveToWorkFile(bytes, work));
     EXPECT_EQ(ReadFile(work), bytes);
     ASSERT_EQ(recorder.Writes().size(), 4u);
-    EXPECT_EQ(recorder.Writes().back(), (WriteRecord{3 * TransferBlockSize, 100}));
+    EXPECT_EQ(recorder.Writes().back(), (WriteRecord{3 * TransferBlockSize, 512}));
 }
 
 TEST(FileLengthOf, IsTheLengthOrMinusOne) {

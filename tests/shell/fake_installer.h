@@ -9,7 +9,7 @@
 
 struct FakeInstaller {
     bool japanese = false;
-    PlayerSearchResult search{.Drive = 1, .DrivesRefused = false};
+    PlayerSearchResult search{.Drive = 1, .DrivesRefused = false, .Unavailable = ""};
     int searches = 0;
     int named = 0;
     int removed = 0;
@@ -26,6 +26,7 @@ struct FakeInstaller {
             .NameWorkFiles = [this] { ++named; },
             .RemoveWorkFiles = [this] { ++removed; },
             .InstallSequence = [this](TForm1& form) { sequenceRuns.push_back(&form); },
+            .CatchInterrupts = {},
         };
     }
 };

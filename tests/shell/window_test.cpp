@@ -117,7 +117,7 @@ TEST_F(Window, CreationSetsLanguageTextsAndWorkFilesForEachCase) {
         ResetProcessState();
         FakeInstaller fake;
         fake.japanese = c.japanese;
-        fake.search = {.Drive = c.playerFound ? 0 : -1, .DrivesRefused = c.refused};
+        fake.search = {.Drive = c.playerFound ? 0 : -1, .DrivesRefused = c.refused, .Unavailable = ""};
         ui::ScriptedBackend scripted;
         ui::TApplication app{scripted};
         app.Initialize();
