@@ -146,19 +146,22 @@ std::int64_t File::Length() {
     return -1;
 }
 
+// A file has a volume and an index of its own; a physical drive has none and is told by its disk
+// number. (Wine answers the disk's number for a file too, so the file's own identity comes first.)
 std::optional<FileIdentity> File::Identity() {
+    BY_HANDLE_FILE_INFORMATION file{};
+    if (GetFileInformationByHandle(Native(handle_), &file) &&
+        (file.nFileIndexHigh != 0 || file.nFileIndexLow != 0)) {
+        return FileIdentity{file.dwVolumeSerialNumber,
+                            static_cast<std::uint64_t>(file.nFileIndexHigh) << 32 |
+                                file.nFileIndexLow};
+    }
     STORAGE_DEVICE_NUMBER disk{};
     DWORD returned = 0;
     if (DeviceIoControl(Native(handle_), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &disk,
                         sizeof disk, &returned, nullptr)) {
         return FileIdentity{static_cast<std::uint64_t>(disk.DeviceType) << 32 | disk.DeviceNumber,
                             0};
-    }
-    BY_HANDLE_FILE_INFORMATION file{};
-    if (GetFileInformationByHandle(Native(handle_), &file)) {
-        return FileIdentity{file.dwVolumeSerialNumber,
-                            static_cast<std::uint64_t>(file.nFileIndexHigh) << 32 |
-                                file.nFileIndexLow};
     }
     return std::nullopt;
 }
