@@ -47,10 +47,25 @@ double Timed(const std::string& commandLine) {
     return status == 0 ? seconds : -1;
 }
 
-// Seconds that one install took, with its work files gone; negative when it failed.
-double TimedInstall() {
+// Seconds that one install took, with its work files gone; negative when it failed. The seconds
+// of each step go into steps, indexed by the step's number.
+double TimedInstall(std::vector<double>& steps) {
     const auto start = Clock::now();
     bool succeeded = false;
+    steps.assign(16, 0.0);
+    int current = -1;
+    auto since = start;
+    const auto progress = [&](sorvex::InstallStep step, std::int64_t, std::int64_t) {
+        const auto now = Clock::now();
+        if (static_cast<int>(step) != current) {
+            if (current >= 0) {
+                steps[static_cast<std::size_t>(current)] +=
+                    std::chrono::duration<double>(now - since).count();
+            }
+            current = static_cast<int>(step);
+            since = now;
+        }
+    };
     {
         sorvex::InstallSession session({DELIVERED_INSTALLER, false});
         if (const auto failure = session.Find()) {
@@ -58,7 +73,12 @@ double TimedInstall() {
                          static_cast<int>(failure->Cause));
             return -1;
         }
-        const sorvex::InstallResult result = session.Run({});
+        const sorvex::InstallResult result = session.Run({.ProcessMessages = {},
+                                                          .Progress = progress,
+                                                          .StopRequested = {},
+                                                          .FirstWriteBegins = {}});
+        steps[static_cast<std::size_t>(current)] +=
+            std::chrono::duration<double>(Clock::now() - since).count();
         succeeded = result.Succeeded;
         if (!succeeded) {
             std::fprintf(stderr, "install_bench: the install failed at step %d (cause %d): %s %s\n",
@@ -117,11 +137,12 @@ int main(int argc, char** argv) {
 
     std::vector<double> installSeconds;
     std::vector<double> ddSeconds;
+    std::vector<double> stepSeconds;
     bool ok = true;
     for (int round = 0; round < rounds && ok; ++round) {
         fs::copy_file(original, player, fs::copy_options::overwrite_existing);
         Run("sync");
-        installSeconds.push_back(TimedInstall());
+        installSeconds.push_back(TimedInstall(stepSeconds));
         ok = installSeconds.back() >= 0;
 
         // The same bytes as the install moved: its new firmware's length (from the master entry
@@ -156,8 +177,12 @@ int main(int argc, char** argv) {
                      " seek=" + std::to_string(LinuxOffset)));
         ddSeconds.push_back(seconds);
         ok = ok && seconds >= 0;
-        std::printf("round %d: install %.3f s, dd %.3f s\n", round + 1, installSeconds.back(),
-                    ddSeconds.back());
+        std::printf("round %d: install %.3f s, dd %.3f s; steps (ms):", round + 1,
+                    installSeconds.back(), ddSeconds.back());
+        for (const double step : stepSeconds) {
+            std::printf(" %.0f", step * 1000);
+        }
+        std::printf("\n");
     }
 
     // Start-up to the first detection: with no player attached the installer ends right after it.

@@ -302,16 +302,17 @@ bool InstallSession::CheckNewFirmware() {
 // Between the first read and now another program may have written the disk around our hold
 // (a plain open is not kept out by it); what goes to the player was made from what was read.
 bool InstallSession::CheckPlayerUnchanged() {
-    Sector sectorZero{};
-    std::vector<std::uint8_t> area(firmwareArea_.size());
-    TransferResult failure = ReadFromPlayer(player_, 0, sectorZero, SectorSize);
+    bool sectorZeroHolds = false;
+    bool areaHolds = false;
+    TransferResult failure =
+        PlayerHolds(player_, 0, drive_.SectorZero, SectorSize, sectorZeroHolds);
     if (!failure) {
-        failure = ReadFromPlayer(player_, FirmwareOffset, area, TransferBlockSize);
+        failure = PlayerHolds(player_, FirmwareOffset, firmwareArea_, TransferBlockSize, areaHolds);
     }
     if (failure) {
         return Fail(Failure(PlayerCause(failure->Error, false), drive_.Path, "", failure->Position));
     }
-    if (sectorZero != drive_.SectorZero || area != firmwareArea_) {
+    if (!sectorZeroHolds || !areaHolds) {
         return Fail(Failure(FailureCause::Changed, drive_.Path,
                             "its first sector or firmware area changed while it was checked"));
     }

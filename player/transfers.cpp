@@ -23,11 +23,14 @@ platform::OpenResult HoldPlayer(const PlayerDrive& drive) {
     return platform::OpenForExclusiveUpdate(drive.Path);
 }
 
-TransferResult ReadFromPlayer(platform::File& player, std::int64_t position,
-                              std::span<std::uint8_t> into, std::int64_t blockSize,
-                              const ProcessMessagesHook& processMessages) {
+namespace {
+
+// Reads the player's bytes from position, length of them, block by block through one aligned
+// buffer, and hands each block to `take` with the bytes done before it.
+template <typename Take>
+TransferResult ReadBlocks(platform::File& player, std::int64_t position, std::int64_t length,
+                          std::int64_t blockSize, Take take) {
     platform::AlignedBuffer buffer(static_cast<std::size_t>(blockSize));
-    const std::int64_t length = static_cast<std::int64_t>(into.size());
     for (std::int64_t done = 0; done < length; done += blockSize) {
         const std::size_t wanted = static_cast<std::size_t>(std::min(blockSize, length - done));
         const std::int64_t read = player.ReadAt(position + done, buffer.Bytes().first(wanted));
@@ -36,12 +39,41 @@ TransferResult ReadFromPlayer(platform::File& player, std::int64_t position,
                                    read < 0 ? player.LastError() : platform::OpenError::Other,
                                    position + done + std::max<std::int64_t>(read, 0)};
         }
-        std::copy_n(buffer.Bytes().begin(), wanted, into.begin() + done);
-        if (processMessages) {
-            processMessages(done + static_cast<std::int64_t>(wanted), length);
-        }
+        take(done, std::span<const std::uint8_t>(buffer.Bytes().first(wanted)));
     }
     return std::nullopt;
+}
+
+} // namespace
+
+TransferResult ReadFromPlayer(platform::File& player, std::int64_t position,
+                              std::span<std::uint8_t> into, std::int64_t blockSize,
+                              const ProcessMessagesHook& processMessages) {
+    const std::int64_t length = static_cast<std::int64_t>(into.size());
+    return ReadBlocks(player, position, length, blockSize,
+                      [&](std::int64_t done, std::span<const std::uint8_t> block) {
+                          std::copy(block.begin(), block.end(), into.begin() + done);
+                          if (processMessages) {
+                              processMessages(done + static_cast<std::int64_t>(block.size()),
+                                              length);
+                          }
+                      });
+}
+
+TransferResult PlayerHolds(platform::File& player, std::int64_t position,
+                           std::span<const std::uint8_t> expected, std::int64_t blockSize,
+                           bool& holds) {
+    bool same = true;
+    const TransferResult failure =
+        ReadBlocks(player, position, static_cast<std::int64_t>(expected.size()), blockSize,
+                   [&](std::int64_t done, std::span<const std::uint8_t> block) {
+                       same = same && std::equal(block.begin(), block.end(),
+                                                 expected.begin() + done);
+                   });
+    if (!failure) {
+        holds = same;
+    }
+    return failure;
 }
 
 TransferResult SaveToWorkFile(std::span<const std::uint8_t> bytes, const std::string& path) {

@@ -34,6 +34,13 @@ TransferResult ReadFromPlayer(platform::File& player, std::int64_t position,
                               std::span<std::uint8_t> into, std::int64_t blockSize,
                               const ProcessMessagesHook& processMessages = {});
 
+// Whether the player still holds `expected` from position: read in blocks of blockSize through
+// one buffer and compared as they come, so no second copy of the bytes is needed. `holds` is set
+// only when the reads succeed.
+TransferResult PlayerHolds(platform::File& player, std::int64_t position,
+                           std::span<const std::uint8_t> expected, std::int64_t blockSize,
+                           bool& holds);
+
 // Bytes read from the player into a work file: created anew, held exclusively while written, and
 // on disk before this returns.
 TransferResult SaveToWorkFile(std::span<const std::uint8_t> bytes, const std::string& path);

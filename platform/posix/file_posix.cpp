@@ -96,28 +96,37 @@ void File::Close() {
     }
 }
 
+// Reads go through the system's cache even on a handle whose writes bypass it (the held player):
+// the cache is kept in step with every write, ours included, so it returns what the disk holds,
+// and a read of what is cached costs no trip to the disk.
 std::int64_t File::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
+    const int descriptor = Descriptor(handle_);
+    const int flags = fcntl(descriptor, F_GETFL);
+    const bool direct = flags >= 0 && (flags & O_DIRECT) != 0;
+    if (direct) {
+        fcntl(descriptor, F_SETFL, flags & ~O_DIRECT);
+    }
     std::size_t done = 0;
+    bool failed = false;
     while (done < into.size()) {
-        const ssize_t count = pread(Descriptor(handle_), into.data() + done, into.size() - done,
+        const ssize_t count = pread(descriptor, into.data() + done, into.size() - done,
                                     static_cast<off_t>(position) + static_cast<off_t>(done));
         if (count < 0 && errno == EINTR) {
             continue;
         }
-        // As for writes: a piece that O_DIRECT cannot align is read through the cache instead.
-        if (count < 0 && errno == EINVAL && DropDirect(Descriptor(handle_))) {
-            continue;
-        }
         if (count < 0) {
-            Failed();
-            return -1;
+            failed = !Failed();
+            break;
         }
         if (count == 0) {
             break;
         }
         done += static_cast<std::size_t>(count);
     }
-    return static_cast<std::int64_t>(done);
+    if (direct) {
+        fcntl(descriptor, F_SETFL, flags);
+    }
+    return failed ? -1 : static_cast<std::int64_t>(done);
 }
 
 bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
