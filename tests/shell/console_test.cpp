@@ -258,7 +258,8 @@ TEST_F(ConsoleOnABlockDevice, NamesAHeldOrMountedPartitionInsteadOfAsking) {
         EXPECT_FALSE(Contains(outcome.output, "Type \"yes\"")) << outcome.output;
     }
     // The kernel here mounts no FAT; an ext4 music partition stands in for the desktop's mount.
-    ASSERT_EQ(fixtures::Run("mkfs.ext4 -q -F " + Quoted(partition) + " >/dev/null 2>&1"), 0);
+    ASSERT_EQ(fixtures::Run(Quoted(MKFS_EXT4) + " -q -F " + Quoted(partition) + " >/dev/null 2>&1"),
+              0);
     const Bytes before = fixtures::ReadFile(player_.Image());
     const std::string mountPoint = directory_.File("music");
     std::filesystem::create_directory(mountPoint);
