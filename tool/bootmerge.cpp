@@ -135,6 +135,16 @@ void switch_endian(image_entry& entry) {
     }
 }
 
+// Standard output is buffered, so a failed write may surface at any later print or only when it
+// is flushed: the first error is kept, and the run goes on and ends with status 1.
+int standard_output_error = 0;
+
+void note_printed(int result) {
+    if (result < 0 && standard_output_error == 0) {
+        standard_output_error = errno != 0 ? errno : EIO;
+    }
+}
+
 void report(const char* operation, int error) {
     std::fprintf(stderr, "%s failed: %s\n", operation, std::strerror(error));
 }
@@ -257,10 +267,11 @@ long long lengthof(FILE* file) {
 void print_image(const image_entry& entry, const char* prefix) {
     char type[sizeof entry.type + 1] = {};
     std::memcpy(type, entry.type, sizeof entry.type);
-    std::printf("%stype: '%s' id: 0x%4x len: 0x%4x addr: 0x%4x vers: 0x%8x\r\n", prefix, type,
-                entry.id, entry.len, entry.addr, entry.vers);
-    std::printf("devOffset: 0x%08X entryOffset: 0x%08X loadAddr: 0x%08X chksum: 0x%08X\n",
-                entry.devOffset, entry.entryOffset, entry.loadAddr, entry.chksum);
+    note_printed(std::printf("%stype: '%s' id: 0x%4x len: 0x%4x addr: 0x%4x vers: 0x%8x\r\n",
+                             prefix, type, entry.id, entry.len, entry.addr, entry.vers));
+    note_printed(
+        std::printf("devOffset: 0x%08X entryOffset: 0x%08X loadAddr: 0x%08X chksum: 0x%08X\n",
+                    entry.devOffset, entry.entryOffset, entry.loadAddr, entry.chksum));
 }
 
 std::uint64_t round_up_to_sector(std::uint64_t position) {
@@ -510,8 +521,9 @@ int add_rsrc_image(run_state& run) {
 }
 
 int finish_build(run_state& run, const char* loader_name) {
-    std::printf("Generating firmware image compatible with %s\n",
-                run.version == 3 ? "iPod mini, 4g and iPod photo..." : "1g, 2g and 3g iPods...");
+    note_printed(std::printf("Generating firmware image compatible with %s\n",
+                             run.version == 3 ? "iPod mini, 4g and iPod photo..."
+                                              : "1g, 2g and 3g iPods..."));
     if (run.image_count == 0) {
         std::fprintf(stderr, "no images specified!\n");
         return -1;
@@ -537,7 +549,8 @@ int finish_build(run_state& run, const char* loader_name) {
     const std::uint64_t start = image_area_start(run.version);
     const std::uint64_t loader_position = round_up_to_sector(run.next_free);
     if (loader_position < start) {
-        // Only when images were placed under version 2 and version 3 was chosen afterwards.
+        // Images placed under version 2 before version 3 was chosen. A generation given after
+        // an image is refused as it is read, so this only guards the layout.
         std::fprintf(stderr, "The images lie before the start of a version-3 master image: "
                              "choose the generation before adding images\n");
         return -1;
@@ -579,11 +592,20 @@ int finish_build(run_state& run, const char* loader_name) {
 }
 
 void usage() {
-    std::fputs(usage_text, stdout);
+    note_printed(std::fputs(usage_text, stdout));
 }
 
 int refuse_with_usage() {
     usage();
+    return 1;
+}
+
+// Images are placed as their options are read, where the version then in force puts them, and
+// the generation may move that place (and the load address of raw images): once one is placed
+// it is too late to choose. The images already copied stay in the output, like any other
+// failure's.
+int refuse_late_generation() {
+    std::fprintf(stderr, "generation must be given before any image\n");
     return 1;
 }
 
@@ -657,6 +679,9 @@ std::optional<int> take_option(run_state& run, int option, const std::vector<con
                          optarg);
             return 1;
         }
+        if (run.image_count > 0) {
+            return refuse_late_generation();
+        }
         if (chosen->version == 3) {
             choose_version_3(run);
         }
@@ -665,6 +690,9 @@ std::optional<int> take_option(run_state& run, int option, const std::vector<con
         return std::nullopt;
     }
     case '3':
+        if (run.image_count > 0) {
+            return refuse_late_generation();
+        }
         choose_version_3(run);
         run.build_requested = true;
         return std::nullopt;
@@ -687,10 +715,24 @@ int close_output(run_state& run) {
     return 0;
 }
 
-} // namespace
+// Whatever the run's own outcome, output that was lost makes it a failure: a caller reading the
+// build message or the entries would otherwise take a cut-off text for the whole.
+int finish_standard_output(int status) {
+    if (std::fflush(stdout) != 0 && standard_output_error == 0) {
+        standard_output_error = errno;
+    }
+    if (standard_output_error == 0 && std::ferror(stdout)) {
+        standard_output_error = EIO;
+    }
+    if (standard_output_error == 0) {
+        return status;
+    }
+    std::fprintf(stderr, "cannot write standard output: %s\n",
+                 std::strerror(standard_output_error));
+    return 1;
+}
 
-int main(int argc, char** argv) {
-    use_binary_standard_streams();
+int run_command_line(int argc, char** argv) {
     test_endian();
     const std::vector<const char*> inputs = files_read(argc, argv);
     run_state run;
@@ -721,4 +763,14 @@ int main(int argc, char** argv) {
         return close_output(run);
     }
     return refuse_with_usage();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    use_binary_standard_streams();
+    // main may be called again in the same process (the fuzz target does).
+    standard_output_error = 0;
+    std::clearerr(stdout);
+    return finish_standard_output(run_command_line(argc, argv));
 }

@@ -193,21 +193,20 @@ TEST_F(Build, ChecksumWrapsAroundAt32Bits) {
         << result.out;
 }
 
-TEST_F(Build, ImagesAddedBeforeVersionThreeKeepTheirPlaceAndAddress) {
-    // -l reads the load address and image-area start in force when it is read; the header and
-    // the build message follow the version in force at the end.
+TEST_F(Build, GenerationAfterAnImageStopsTheBuildWithTheImageInPlace) {
+    // -l places the image where the version in force when it is read puts it, so a version 3
+    // chosen afterwards would have put a version-3 header over a version-2 layout. The run stops
+    // at the generation; what was copied stays, and no header, loader or table is written.
     const std::string kernel = pattern(0x300, 11);
     write_file("k.bin", kernel);
     write_file("loader.bin", pattern(0x200, 12));
     const tool_result result = run({"-o", "fw.bin", "-l", "k.bin", "-g", "mini", "loader.bin"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, build_message_v3);
-    const std::string firmware = read_file("fw.bin");
-    EXPECT_EQ(firmware.substr(0x4400, 0x300), kernel);
-    EXPECT_EQ(firmware.substr(0x108, 4), std::string("\x0C\x01\x03\x00", 4));
-    // Loader table entry 0 at 0x4800 + 0x100: devOffset 0x4400, addr 0x28000000.
-    EXPECT_EQ(firmware.substr(0x4900 + 0x0C, 4), std::string("\x00\x44\x00\x00", 4));
-    EXPECT_EQ(firmware.substr(0x4900 + 0x14, 4), std::string("\x00\x00\x00\x28", 4));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "generation must be given before any image\n");
+    std::string expected(0x4400, '\0');
+    expected += kernel;
+    expect_same_bytes(read_file("fw.bin"), expected);
 }
 
 } // namespace

@@ -183,11 +183,13 @@ TEST_F(MendedFaults, LoaderTooShortForItsTableIsRefused) {
 }
 
 TEST_F(MendedFaults, ImagesBeforeTheVersionThreeImageAreaAreRefused) {
+    // An empty image would let the loader itself fall before 0x4600; the generation is refused
+    // as soon as it is read, before the build reaches the loader.
     write_file("empty.bin", "");
     const tool_result result = run({"-o", "out.bin", "-l", "empty.bin", "-g", "mini", "ldr.bin"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "The images lie before the start of a version-3 master image: choose "
-                          "the generation before adding images\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "generation must be given before any image\n");
 }
 
 TEST_F(MendedFaults, WritesThatFailOnlyWhenFlushedAreReported) {
@@ -200,6 +202,37 @@ TEST_F(MendedFaults, WritesThatFailOnlyWhenFlushedAreReported) {
         const tool_result result = run(args);
         EXPECT_EQ(result.status, 1) << args[1];
         EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(MendedFaults, StandardOutputThatCannotBeWrittenFailsTheRun) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const std::string lost = "cannot write standard output: No space left on device\n";
+    struct full_case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const full_case cases[] = {
+        {{"-h"}, 1, lost},
+        {{"-v", "-g", "mini", "-o", "out.bin", "-l", "k.bin", "ldr.bin"}, 1, lost},
+        // Without -v, the build message alone is lost.
+        {{"-g", "mini", "-o", "out.bin", "-l", "k.bin", "ldr.bin"}, 1, lost},
+        // A refusal keeps its own message, and the usage text after it is lost too.
+        {{"-x"}, 1, "invalid option -x specified\n" + lost},
+        // An extraction prints nothing, even with -v.
+        {{"-v", "-o", "out.bin", "-e", "0", "fw.bin"}, 0, ""},
+    };
+    for (const full_case& row : cases) {
+        std::string command_line;
+        for (const std::string& argument : row.args) {
+            command_line += " " + argument;
+        }
+        const tool_result result = run_with_output_to("/dev/full", row.args);
+        EXPECT_EQ(result.status, row.status) << command_line;
+        EXPECT_EQ(result.err, row.err) << command_line;
     }
 }
 

@@ -113,18 +113,26 @@ std::string ToolTest::read_file(const std::string& name) const {
 
 tool_result ToolTest::run(const std::vector<std::string>& arguments) const {
     const std::filesystem::path out_path = base_ / "stdout";
+    tool_result result = run_with_output_to(out_path, arguments);
+    if (result.status == -1) {
+        return result;
+    }
+    std::ifstream out(out_path, std::ios::binary);
+    result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+    return result;
+}
+
+tool_result ToolTest::run_with_output_to(const std::filesystem::path& out,
+                                         const std::vector<std::string>& arguments) const {
     const std::filesystem::path err_path = base_ / "stderr";
     tool_result result;
-    const std::optional<int> status =
-        run_program(BOOTMERGE_PATH, arguments, work_, out_path, err_path);
+    const std::optional<int> status = run_program(BOOTMERGE_PATH, arguments, work_, out, err_path);
     if (!status) {
         ADD_FAILURE() << "could not run " << BOOTMERGE_PATH << " to its end";
         return result;
     }
     result.status = *status;
-    std::ifstream out(out_path, std::ios::binary);
     std::ifstream err(err_path, std::ios::binary);
-    result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
     result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
     return result;
 }

@@ -87,6 +87,9 @@ class ToolTest : public ::testing::Test {
     std::string read_file(const std::string& name) const;
     // Runs the built tool with the working directory as its current directory.
     tool_result run(const std::vector<std::string>& arguments) const;
+    // The same, with standard output sent to the given file and not kept in the result.
+    tool_result run_with_output_to(const std::filesystem::path& out,
+                                   const std::vector<std::string>& arguments) const;
     // Fails the test at the first byte where the two differ.
     static void expect_same_bytes(const std::string& actual, const std::string& expected);
 
