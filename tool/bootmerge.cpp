@@ -548,13 +548,6 @@ int finish_build(run_state& run, const char* loader_name) {
     }
     const std::uint64_t start = image_area_start(run.version);
     const std::uint64_t loader_position = round_up_to_sector(run.next_free);
-    if (loader_position < start) {
-        // Images placed under version 2 before version 3 was chosen. A generation given after
-        // an image is refused as it is read, so this only guards the layout.
-        std::fprintf(stderr, "The images lie before the start of a version-3 master image: "
-                             "choose the generation before adding images\n");
-        return -1;
-    }
     if (loader_position + static_cast<std::uint64_t>(loader_length) > position_limit) {
         return refuse_past_limit(loader_name);
     }
