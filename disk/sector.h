@@ -19,6 +19,18 @@ inline constexpr std::size_t EntryType = 4;
 inline constexpr std::size_t EntryFirstSector = 8;
 inline constexpr std::size_t EntrySectorCount = 12;
 
+// Partition types that the plan tells apart.
+inline constexpr std::uint8_t PartitionTypeEmpty = 0x00;
+inline constexpr std::uint8_t PartitionTypeFat32 = 0x0B;
+inline constexpr std::uint8_t PartitionTypeFat32Lba = 0x0C;
+inline constexpr std::uint8_t PartitionTypeLinux = 0x83;
+
+// The types under which a partition holds further, logical partitions described elsewhere on the
+// disk.
+constexpr bool IsExtendedPartitionType(std::uint8_t type) {
+    return type == 0x05 || type == 0x0F || type == 0x85;
+}
+
 // The offset of entry 1 to 4 in the sector.
 constexpr std::size_t PartitionEntryOffset(int entry) {
     return PartitionTableOffset + PartitionEntrySize * static_cast<std::size_t>(entry - 1);

@@ -1,0 +1,75 @@
+// The version is read before anything of the boot table, since it decides where the data lie; the
+// checks then follow the data from their entry to their sum, so each fault is named by the first
+// thing that is wrong.
+#include "layout/own_system_check.h"
+
+#include <algorithm>
+
+namespace sorvex {
+
+OwnSystemProblem CheckOwnSystem(std::span<const std::uint8_t> firmwareArea, OwnSystem& found) {
+    if (!HasFirmwareHeader(firmwareArea)) {
+        return OwnSystemProblem::NoHeader;
+    }
+    const std::uint16_t version = FirmwareVersion(firmwareArea);
+    if (version != FirmwareVersion3) {
+        return OwnSystemProblem::NotVersion3;
+    }
+    if (firmwareArea.size() < BootTableOffset + ImageEntrySize) {
+        return OwnSystemProblem::NotAnImage;
+    }
+    const ImageEntry entry = ReadImageEntry(firmwareArea, BootTableOffset);
+    if (entry.type != AtaImageType) {
+        return OwnSystemProblem::NotAnImage;
+    }
+    const std::int64_t dataOffset = ImageDataOffset(entry, version);
+    const std::int64_t dataEnd = dataOffset + entry.len;
+    if (dataEnd > static_cast<std::int64_t>(firmwareArea.size())) {
+        return OwnSystemProblem::OutsideTheArea;
+    }
+    if (entry.entryOffset >= entry.len) {
+        return OwnSystemProblem::EntryPointOutside;
+    }
+    const std::span<const std::uint8_t> data =
+        firmwareArea.subspan(static_cast<std::size_t>(dataOffset), entry.len);
+    if (ByteSum(data) != entry.chksum) {
+        return OwnSystemProblem::ChecksumMismatch;
+    }
+    found = {entry, dataOffset};
+    return OwnSystemProblem::None;
+}
+
+std::string_view OwnSystemProblemText(OwnSystemProblem problem) {
+    switch (problem) {
+    case OwnSystemProblem::None:
+        return "The player's own system is whole.";
+    case OwnSystemProblem::NoHeader:
+        return "The player's firmware has no firmware header.";
+    case OwnSystemProblem::NotVersion3:
+        return "The player's firmware is not of format version 3.";
+    case OwnSystemProblem::NotAnImage:
+        return "The player's own system is not a firmware image (no \"!ATA\").";
+    case OwnSystemProblem::OutsideTheArea:
+        return "The player's own system reaches past the saved firmware area.";
+    case OwnSystemProblem::EntryPointOutside:
+        return "The player's own system starts outside its own data.";
+    case OwnSystemProblem::ChecksumMismatch:
+        return "The player's own system is damaged: its checksum does not match.";
+    }
+    return "";
+}
+
+std::vector<std::uint8_t> ExtractedImageOf(std::span<const std::uint8_t> firmwareArea,
+                                           const OwnSystem& found) {
+    const std::int64_t dataEnd = found.dataOffset + found.entry.len;
+    if (found.dataOffset < 0 || dataEnd > static_cast<std::int64_t>(firmwareArea.size())) {
+        return {};
+    }
+    std::vector<std::uint8_t> file(ExtractedImageHeadSize + found.entry.len, 0);
+    WriteImageEntry(file, 0, found.entry);
+    const auto data = firmwareArea.begin() + found.dataOffset;
+    std::copy(data, data + found.entry.len, file.begin() + ExtractedImageHeadSize);
+    return file;
+}
+
+} // namespace sorvex
