@@ -19,6 +19,7 @@ enum class FailureCause {
     WorkFilesFailed,     // the work files could not be made or written for another reason
     PlayerUnreadable,    // a read of the player failed
     PlayerDoesNotFit,    // the player's own partition table does not fit the plan
+    PlayerDamaged,       // the player's own system in its firmware area is not whole
     InstallerUnreadable, // the installer's own file cannot be read or does not carry its images
     ToolFailed,          // the firmware tool failed or built nothing usable
     WriteFailed,         // a write to the player failed

@@ -16,6 +16,8 @@
 #include "work/tool_run.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace sorvex {
 
@@ -86,6 +88,11 @@ std::string ToolEnding(const ToolRunOutcome& outcome) {
     return "the system lost track of the tool";
 }
 
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 const char* NewFirmwareProblem(NewFirmwareCheck check) {
     switch (check) {
     case NewFirmwareCheck::Missing:
@@ -138,6 +145,7 @@ InstallResult InstallSession::Run(InstallCallbacks callbacks, WorkFiles named) {
         Step(InstallStep::PrepareBootSector, [this] { return PrepareBootSector(); }) &&
         Step(InstallStep::CheckPlayerTable, [this] { return CheckPlayerTable(); }) &&
         Step(InstallStep::SaveFirmwareArea, [this] { return SaveFirmwareArea(); }) &&
+        Step(InstallStep::CheckOwnSystem, [this] { return CheckOwnSystem(); }) &&
         Step(InstallStep::RunTool, [this] { return RunTool(); }) &&
         Step(InstallStep::CheckNewFirmware, [this] { return CheckNewFirmware(); }) &&
         Step(InstallStep::CheckPlayerUnchanged, [this] { return CheckPlayerUnchanged(); }) &&
@@ -254,7 +262,7 @@ bool InstallSession::CheckPlayerTable() {
     const PlanMismatch mismatch = sorvex::CheckPlayerTable(drive_.SectorZero, drive_.Length);
     if (mismatch != PlanMismatch::None) {
         return Fail(Failure(FailureCause::PlayerDoesNotFit, drive_.Path,
-                            std::string(PlanMismatchText(mismatch))));
+                            PlanMismatchText(mismatch, drive_.SectorZero)));
     }
     return true;
 }
@@ -278,17 +286,33 @@ bool InstallSession::SaveFirmwareArea() {
     return Fail(Failure(WorkFileCause(failure->Error), files_.FirmwareDumpPath));
 }
 
+// The new firmware carries the player's own system on with a fresh checksum, so a damaged one
+// would be started as if it were whole: it is refused here, before the tool sees it.
+bool InstallSession::CheckOwnSystem() {
+    const OwnSystemProblem problem = sorvex::CheckOwnSystem(firmwareArea_, ownSystem_);
+    if (problem != OwnSystemProblem::None) {
+        return Fail(Failure(FailureCause::PlayerDamaged, drive_.Path,
+                            std::string(OwnSystemProblemText(problem))));
+    }
+    return true;
+}
+
 bool InstallSession::RunTool() {
     const ToolRunOutcome outcome = RunFirmwareTool(files_, callbacks_.ProcessMessages,
                                                    callbacks_.StopRequested);
     if (outcome.end == ToolRunEnd::Stopped) {
         return Fail(Failure(FailureCause::Stopped));
     }
-    if (outcome.end == ToolRunEnd::Exited && outcome.code == 0 &&
-        FileLengthOf(files_.AppleImagePath) > ExtractedImageHead) {
-        return true;
+    if (outcome.end != ToolRunEnd::Exited || outcome.code != 0 ||
+        FileLengthOf(files_.AppleImagePath) <= ExtractedImageHead) {
+        return Fail(Failure(FailureCause::ToolFailed, ToolEnding(outcome), outcome.message));
     }
-    return Fail(Failure(FailureCause::ToolFailed, ToolEnding(outcome), outcome.message));
+    // What the new firmware is built from must be the very bytes that were checked.
+    if (ReadWholeFile(files_.AppleImagePath) != ExtractedImageOf(firmwareArea_, ownSystem_)) {
+        return Fail(Failure(FailureCause::ToolFailed,
+                            "the image it split out is not the player's own system"));
+    }
+    return true;
 }
 
 bool InstallSession::CheckNewFirmware() {

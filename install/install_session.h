@@ -6,6 +6,7 @@
 #pragma once
 
 #include "install/install_failure.h"
+#include "layout/own_system_check.h"
 #include "platform/file.h"
 #include "player/player_drive.h"
 #include "work/work_files.h"
@@ -81,6 +82,7 @@ class InstallSession {
     bool PrepareBootSector();
     bool CheckPlayerTable();
     bool SaveFirmwareArea();
+    bool CheckOwnSystem();
     bool RunTool();
     bool CheckNewFirmware();
     bool CheckPlayerUnchanged();
@@ -92,6 +94,7 @@ class InstallSession {
     PlayerDrive drive_;
     platform::File player_;
     std::vector<std::uint8_t> firmwareArea_;
+    OwnSystem ownSystem_{};
     std::int64_t imageStart_ = 0;
     std::int64_t imageEnd_ = 0;
     InstallStep step_ = InstallStep::HoldPlayer;

@@ -10,7 +10,9 @@ enum class InstallStep {
     PrepareBootSector,    // the template with the player's own music position
     CheckPlayerTable,     // the player's own partition table fits the plan
     SaveFirmwareArea,     // read into memory and saved to its work file
-    RunTool,              // the firmware tool splits out the player's system and builds the new one
+    CheckOwnSystem,       // the player's own system in that area is whole
+    RunTool,              // the firmware tool splits out the player's system (which must be the
+                          // bytes checked) and builds the new firmware
     CheckNewFirmware,     // built, well formed, and no larger than the firmware partition
     CheckPlayerUnchanged, // sector 0 and the firmware area are still what was read
     WriteBootSector,      // the first write to the player

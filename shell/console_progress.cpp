@@ -29,6 +29,8 @@ const char* StepName(InstallStep step) {
         return "Checking the player's partition table";
     case InstallStep::SaveFirmwareArea:
         return "Saving the firmware area";
+    case InstallStep::CheckOwnSystem:
+        return "Checking the player's own system";
     case InstallStep::RunTool:
         return "Building the new firmware";
     case InstallStep::CheckNewFirmware:

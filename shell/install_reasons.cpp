@@ -61,6 +61,10 @@ constexpr char JapaneseDoesNotFit[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\
                                       "\x5b\x83\x65\x83\x42\x83\x56\x83\x87\x83\x93\x83\x65\x81\x5b"
                                       "\x83\x75\x83\x8b\x82\xaa\x90\x56\x82\xb5\x82\xa2\x94\x7a\x92"
                                       "\x75\x82\xc9\x8d\x87\x82\xa2\x82\xdc\x82\xb9\x82\xf1";
+// アイポッド自身のシステムが壊れています
+constexpr char JapanesePlayerDamaged[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x8e\xa9\x90"
+                                         "\x67\x82\xcc\x83\x56\x83\x58\x83\x65\x83\x80\x82\xaa"
+                                         "\x89\xf3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
 // インストーラーのファイルを読み込めませんでした
 constexpr char JapaneseInstallerUnreadable[] =
     "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x89\x81\x5b\x82\xcc\x83\x74\x83\x40\x83\x43\x83"
@@ -172,6 +176,9 @@ InstallReason ReasonFor(const InstallFailure& failure) {
     case FailureCause::PlayerDoesNotFit:
         return {"The player's partition table does not fit the new layout: " + failure.Detail,
                 JapaneseDoesNotFit};
+    case FailureCause::PlayerDamaged:
+        return {"The player's own system cannot be carried over: " + failure.Detail,
+                JapanesePlayerDamaged};
     case FailureCause::InstallerUnreadable:
         if (!failure.Detail.empty()) {
             return {"The installer's file does not carry both root filesystem images" + subject,
@@ -219,6 +226,9 @@ std::string AdviceFor(const InstallFailure& failure) {
     case FailureCause::PlayerDoesNotFit:
         return "This player's disk is laid out differently from what the installer expects; "
                "the installer cannot be used on it.";
+    case FailureCause::PlayerDamaged:
+        return "Restore the player with its own recovery mode, check that it starts, then run "
+               "sorvex-install again.";
     case FailureCause::InstallerUnreadable:
         return "The installer's file is damaged or incomplete; download it again.";
     case FailureCause::ToolFailed:

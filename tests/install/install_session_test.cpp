@@ -222,6 +222,12 @@ struct EarlyFailure {
     const char* installer = DELIVERED_INSTALLER;
 };
 
+void SetEntryType(InstallSessionTest& t, int entry, std::uint8_t type) {
+    fixtures::WriteBytes(t.player.Image(),
+                         static_cast<std::int64_t>(PartitionEntryOffset(entry) + EntryType),
+                         Bytes{type});
+}
+
 void FailWritesFrom(InstallSessionTest& t, InstallStep from, std::int64_t position) {
     t.onStep = [from, position](InstallStep step) {
         if (step == from) {
@@ -277,17 +283,41 @@ const EarlyFailure EarlyFailures[] = {
      [](InstallSessionTest& t) {
          FailWritesFrom(t, InstallStep::SaveFirmwareArea, 100 * TransferBlockSize);
      }},
-    {"AToolThatFails", InstallStep::RunTool, FailureCause::ToolFailed,
+    // Hostile and damaged players: each refused with its reason before the tool sees them.
+    {"AnExtendedMusicPartition", InstallStep::CheckPlayerTable, FailureCause::PlayerDoesNotFit,
+     [](InstallSessionTest& t) { SetEntryType(t, 2, 0x0F); }},
+    {"AThirdPartitionTheNewTableWouldDrop", InstallStep::CheckPlayerTable,
+     FailureCause::PlayerDoesNotFit,
      [](InstallSessionTest& t) {
-         // Image 0 said to lie far beyond the firmware area: the tool cannot read it.
+         Bytes sector = ReadBytes(t.player.Image(), 0, SectorSize);
+         const std::size_t entry = PartitionEntryOffset(3);
+         sector[entry + EntryType] = 0x83;
+         PutLe32(sector, entry + EntryFirstSector, 100000);
+         PutLe32(sector, entry + EntrySectorCount, 2000);
+         fixtures::WriteBytes(t.player.Image(), 0, sector);
+     }},
+    {"AnOwnSystemThatLiesPastTheFirmwareArea", InstallStep::CheckOwnSystem,
+     FailureCause::PlayerDamaged,
+     [](InstallSessionTest& t) {
          Bytes position(4);
          PutLe32(position, 0, 0x10000000);
          fixtures::WriteBytes(t.player.Image(), FirmwareOffset + 0x4200 + 0x0C, position);
      }},
-    {"APlayerWhoseOwnSystemImageIsEmpty", InstallStep::RunTool, FailureCause::ToolFailed,
+    {"APlayerWhoseOwnSystemEntryIsEmpty", InstallStep::CheckOwnSystem, FailureCause::PlayerDamaged,
      [](InstallSessionTest& t) {
-         // The tool splits out an image without data and would build a firmware around it.
          fixtures::WriteBytes(t.player.Image(), FirmwareOffset + 0x4200, Bytes(40, 0));
+     }},
+    // The new firmware would give the damaged bytes a fresh, matching checksum.
+    {"AnOwnSystemWithAFlippedByte", InstallStep::CheckOwnSystem, FailureCause::PlayerDamaged,
+     [](InstallSessionTest& t) {
+         const std::int64_t at = FirmwareOffset + 0x4600 + 10;
+         Bytes byte = ReadBytes(t.player.Image(), at, 1);
+         byte[0] ^= 0x01;
+         fixtures::WriteBytes(t.player.Image(), at, byte);
+     }},
+    {"AVersion2Firmware", InstallStep::CheckOwnSystem, FailureCause::PlayerDamaged,
+     [](InstallSessionTest& t) {
+         fixtures::WriteBytes(t.player.Image(), FirmwareOffset + 0x10A, Bytes{2, 0});
      }},
     {"AFirmwareTooLargeForItsPartition", InstallStep::CheckNewFirmware, FailureCause::ToolFailed,
      [](InstallSessionTest& t) {
@@ -336,15 +366,23 @@ TEST_P(EarlyFailureTest, NamesTheStepAndTheCauseAndLeavesThePlayerAsItWas) {
 INSTANTIATE_TEST_SUITE_P(EachCheck, EarlyFailureTest, ::testing::ValuesIn(EarlyFailures),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The tool cannot write the new firmware where the work file should be: its own words, not only
+// "it failed", reach the user.
 TEST_F(InstallSessionTest, AFailingToolsOwnWordsReachTheUser) {
-    Bytes position(4);
-    PutLe32(position, 0, 0x10000000);
-    fixtures::WriteBytes(player.Image(), FirmwareOffset + 0x4200 + 0x0C, position);
+    onStep = [this](InstallStep step) {
+        if (step == InstallStep::RunTool) {
+            fs::remove(files.NewFirmwarePath);
+            fs::create_directory(files.NewFirmwarePath);
+        }
+    };
     const InstallResult result = Install();
+    fs::remove(files.NewFirmwarePath);
     ASSERT_EQ(result.Failure.Cause, FailureCause::ToolFailed);
     EXPECT_NE(result.Failure.Subject.find("exit status 1"), std::string::npos)
         << result.Failure.Subject;
-    EXPECT_FALSE(result.Failure.Detail.empty());
+    EXPECT_NE(result.Failure.Detail.find("Cannot open output file"), std::string::npos)
+        << result.Failure.Detail;
+    EXPECT_EQ(fixtures::ReadFile(player.Image()), player.Original());
 }
 
 TEST_F(InstallSessionTest, APlayerThatAnotherProgramHasLockedIsFoundInUseBeforeAnyQuestion) {

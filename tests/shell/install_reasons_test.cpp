@@ -72,6 +72,11 @@ const Case Cases[] = {
      "The player's partition table does not fit the new layout: The player's firmware partition "
      "does not start at sector 63.",
      "アイポッドのパーティションテーブルが新しい配置に合いません", "cannot be used on it"},
+    {Failure(FailureCause::PlayerDamaged, "/dev/sdb",
+             "The player's own system is damaged: its checksum does not match."),
+     "The player's own system cannot be carried over: The player's own system is damaged: its "
+     "checksum does not match.",
+     "アイポッド自身のシステムが壊れています", "recovery mode"},
     {Failure(FailureCause::InstallerUnreadable, "/usr/bin/sorvex-install"),
      "The installer's file could not be read (/usr/bin/sorvex-install)",
      "インストーラーのファイルを読み込めませんでした (/usr/bin/sorvex-install)", "download it"},
