@@ -21,6 +21,7 @@ enum class FailureCause {
     PlayerDoesNotFit,    // the player's own partition table does not fit the plan
     PlayerDamaged,       // the player's own system in its firmware area is not whole
     InstallerUnreadable, // the installer's own file cannot be read or does not carry its images
+    InstallerDamaged,    // something it carries differs from what its build put in
     ToolFailed,          // the firmware tool failed or built nothing usable
     WriteFailed,         // a write to the player failed
     Stopped,             // stopped at the user's request before anything was written

@@ -6,6 +6,7 @@
 #include "disk/disk_map.h"
 #include "install/prepare_boot_sector.h"
 #include "layout/plan_check.h"
+#include "payload/catalogue/payload_check.h"
 #include "payload/catalogue/payload_store.h"
 #include "payload/catalogue/root_images.h"
 #include "platform/drive_use.h"
@@ -141,6 +142,7 @@ InstallResult InstallSession::Run(InstallCallbacks callbacks, WorkFiles named) {
     const bool checked =
         Step(InstallStep::HoldPlayer, [this] { return Hold(); }) &&
         Step(InstallStep::CheckRootImages, [this] { return CheckRootImages(); }) &&
+        Step(InstallStep::CheckPayloads, [this] { return CheckPayloads(); }) &&
         Step(InstallStep::NameWorkFiles, [this] { return NameWorkFiles(); }) &&
         Step(InstallStep::PrepareBootSector, [this] { return PrepareBootSector(); }) &&
         Step(InstallStep::CheckPlayerTable, [this] { return CheckPlayerTable(); }) &&
@@ -227,6 +229,15 @@ bool InstallSession::CheckRootImages() {
     }
     imageStart_ = range->start;
     imageEnd_ = range->end;
+    return true;
+}
+
+bool InstallSession::CheckPayloads() {
+    const std::optional<CarriedPayload> damaged = DamagedPayload(
+        request_.InstallerPath, request_.Japanese ? JapaneseImage : EnglishImage);
+    if (damaged) {
+        return Fail(Failure(FailureCause::InstallerDamaged, PayloadName(*damaged)));
+    }
     return true;
 }
 

@@ -78,6 +78,7 @@ class InstallSession {
 
     bool Hold();
     bool CheckRootImages();
+    bool CheckPayloads();
     bool NameWorkFiles();
     bool PrepareBootSector();
     bool CheckPlayerTable();

@@ -6,6 +6,7 @@ namespace sorvex {
 enum class InstallStep {
     HoldPlayer,           // the player is opened exclusively and found to be the one checked
     CheckRootImages,      // the installer's file carries both root images
+    CheckPayloads,        // what it carries onto the player is what its build put in
     NameWorkFiles,        // the work files are named, with room for what they will hold
     PrepareBootSector,    // the template with the player's own music position
     CheckPlayerTable,     // the player's own partition table fits the plan

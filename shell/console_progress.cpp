@@ -21,6 +21,8 @@ const char* StepName(InstallStep step) {
         return "Holding the player";
     case InstallStep::CheckRootImages:
         return "Checking the root filesystem images";
+    case InstallStep::CheckPayloads:
+        return "Checking what the installer carries";
     case InstallStep::NameWorkFiles:
         return "Making the work files";
     case InstallStep::PrepareBootSector:

@@ -65,6 +65,12 @@ constexpr char JapaneseDoesNotFit[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\
 constexpr char JapanesePlayerDamaged[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x8e\xa9\x90"
                                          "\x67\x82\xcc\x83\x56\x83\x58\x83\x65\x83\x80\x82\xaa"
                                          "\x89\xf3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
+// インストーラーのファイルが壊れています。ダウンロードし直してください
+constexpr char JapaneseInstallerDamaged[] =
+    "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x89\x81\x5b\x82\xcc\x83\x74\x83\x40\x83"
+    "\x43\x83\x8b\x82\xaa\x89\xf3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42\x83\x5f"
+    "\x83\x45\x83\x93\x83\x8d\x81\x5b\x83\x68\x82\xb5\x92\xbc\x82\xb5\x82\xc4\x82\xad\x82"
+    "\xbe\x82\xb3\x82\xa2";
 // インストーラーのファイルを読み込めませんでした
 constexpr char JapaneseInstallerUnreadable[] =
     "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x89\x81\x5b\x82\xcc\x83\x74\x83\x40\x83\x43\x83"
@@ -187,6 +193,10 @@ InstallReason ReasonFor(const InstallFailure& failure) {
         return {"The installer's file could not be read" +
                     Bracketed(AtByte(failure.Position, "at byte ")) + subject,
                 JapaneseInstallerUnreadable + subject};
+    case FailureCause::InstallerDamaged:
+        return {"The installer file is damaged (" + failure.Subject +
+                    " differs from what was built); download it again",
+                JapaneseInstallerDamaged + subject};
     case FailureCause::ToolFailed: {
         const std::string message =
             failure.Subject + (failure.Detail.empty() ? "" : ": \"" + failure.Detail + "\"");
@@ -231,6 +241,8 @@ std::string AdviceFor(const InstallFailure& failure) {
                "sorvex-install again.";
     case FailureCause::InstallerUnreadable:
         return "The installer's file is damaged or incomplete; download it again.";
+    case FailureCause::InstallerDamaged:
+        return "Download the installer again; nothing was written to the player.";
     case FailureCause::ToolFailed:
         return "Please report the tool's message with the player's model.";
     case FailureCause::WriteFailed:

@@ -6,6 +6,7 @@
 #include "tests/fixtures/loop_disk.h"
 #include "tests/fixtures/player_test_disk.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -198,6 +199,57 @@ TEST(Console, AnInterruptDuringTheWritesIsHeldUntilTheEnd) {
     EXPECT_TRUE(Contains(run.output, "The installation completed successfully\n")) << run.output;
     EXPECT_NE(fixtures::ReadFile(player.Image()), player.Original());
     EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
+}
+
+// An installer file damaged after it was built: whatever of it an install would carry onto the
+// player differs from what the build recorded, and the install is refused before any write.
+TEST(Console, RefusesADamagedInstallerFile) {
+    const Bytes delivered = fixtures::ReadFile(DELIVERED_INSTALLER);
+    const auto offsetOf = [&delivered](const std::string& file) {
+        const Bytes payload = fixtures::ReadFile(file);
+        const auto found = std::search(delivered.begin(), delivered.end(), payload.begin(),
+                                       payload.begin() + 256);
+        EXPECT_NE(found, delivered.end()) << file;
+        return static_cast<std::int64_t>(found - delivered.begin());
+    };
+    const std::int64_t englishStart =
+        static_cast<std::int64_t>(delivered.size()) - 2 * 32901120;
+    struct Case {
+        const char* name;
+        std::int64_t position;
+        std::int64_t length;
+        const char* payload;
+    };
+    const Case cases[] = {
+        {"a flipped byte in the kernel", offsetOf(KERNEL_IMAGE) + 1000, 1, "the Linux kernel"},
+        {"a flipped byte in the tool", offsetOf(BOOTMERGE) + 5000, 1, "the firmware tool"},
+        {"a flipped byte in the English root image", englishStart + 5 * 1024 + 7, 1,
+         "the English root filesystem"},
+        {"a root image zeroed after 4 KiB", englishStart + 4096, 32901120 - 4096,
+         "the English root filesystem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::TestDirectory directory;
+        fixtures::PlayerTestDisk player{directory};
+        fixtures::TestDirectory temporary;
+        fixtures::ScopedVariable tmpdir("TMPDIR", temporary.Path());
+        Bytes damaged = delivered;
+        for (std::int64_t at = c.position; at < c.position + c.length; ++at) {
+            damaged[static_cast<std::size_t>(at)] =
+                c.length == 1 ? damaged[static_cast<std::size_t>(at)] ^ 0x20 : 0;
+        }
+        const std::string installer = directory.File("sorvex-install");
+        fixtures::WriteFile(installer, damaged);
+        std::filesystem::permissions(installer, std::filesystem::perms::owner_all);
+        const Outcome outcome = RunInstaller("--yes", "", installer);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_TRUE(Contains(outcome.output, std::string("The installer file is damaged (") +
+                                                 c.payload + " differs from what was built)"))
+            << outcome.output;
+        EXPECT_EQ(fixtures::ReadFile(player.Image()), player.Original());
+        EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
+    }
 }
 
 TEST(Console, ReportsAFailureWithItsReason) {

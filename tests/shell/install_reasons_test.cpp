@@ -86,6 +86,11 @@ const Case Cases[] = {
      "インストーラーのファイルにルートファイルシステムのイメージがありません "
      "(/usr/bin/sorvex-install)",
      "download it"},
+    {Failure(FailureCause::InstallerDamaged, "the Linux kernel"),
+     "The installer file is damaged (the Linux kernel differs from what was built); download it "
+     "again",
+     "インストーラーのファイルが壊れています。ダウンロードし直してください (the Linux kernel)",
+     "Download the installer again"},
     {Failure(FailureCause::ToolFailed, "the tool ended with exit status 1",
              "fread failed: Success"),
      "The firmware tool failed: the tool ended with exit status 1: \"fread failed: Success\"",
