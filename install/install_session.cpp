@@ -5,7 +5,9 @@
 
 #include "disk/disk_map.h"
 #include "install/prepare_boot_sector.h"
+#include "layout/new_firmware_contents.h"
 #include "layout/plan_check.h"
+#include "payload/catalogue/carried_payloads.h"
 #include "payload/catalogue/payload_check.h"
 #include "payload/catalogue/payload_store.h"
 #include "payload/catalogue/root_images.h"
@@ -18,7 +20,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 namespace sorvex {
 
@@ -90,11 +91,17 @@ std::string ToolEnding(const ToolRunOutcome& outcome) {
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::vector<std::uint8_t> bytes(file ? static_cast<std::size_t>(file.tellg()) : 0);
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        bytes.clear();
+    }
+    return bytes;
 }
 
-const char* NewFirmwareProblem(NewFirmwareCheck check) {
+const char* NewFirmwareCheckText(NewFirmwareCheck check) {
     switch (check) {
     case NewFirmwareCheck::Missing:
         return "the tool built no new firmware";
@@ -326,10 +333,18 @@ bool InstallSession::RunTool() {
     return true;
 }
 
+// What goes to the player must carry the player's own system exactly as it was checked, and the
+// kernel exactly as carried: the tool's output is held to both before the first write.
 bool InstallSession::CheckNewFirmware() {
     const NewFirmwareCheck check = sorvex::CheckNewFirmware(files_.NewFirmwarePath);
     if (check != NewFirmwareCheck::Good) {
-        return Fail(Failure(FailureCause::ToolFailed, NewFirmwareProblem(check)));
+        return Fail(Failure(FailureCause::ToolFailed, NewFirmwareCheckText(check)));
+    }
+    const NewFirmwareProblem problem = CheckNewFirmwareContents(
+        ReadWholeFile(files_.NewFirmwarePath), ownSystem_.entry, CarriedKernel());
+    if (problem != NewFirmwareProblem::None) {
+        return Fail(Failure(FailureCause::ToolFailed,
+                            std::string(NewFirmwareProblemText(problem))));
     }
     return true;
 }

@@ -328,6 +328,19 @@ const EarlyFailure EarlyFailures[] = {
              }
          };
      }},
+    // The tool's output is held to what went in: here its master image was damaged after the
+    // tool summed it.
+    {"ANewFirmwareWhoseMasterFailsItsChecksum", InstallStep::CheckNewFirmware,
+     FailureCause::ToolFailed,
+     [](InstallSessionTest& t) {
+         t.onStep = [&t](InstallStep step) {
+             if (step == InstallStep::CheckNewFirmware) {
+                 Bytes byte = ReadBytes(t.files.NewFirmwarePath, 0x4600 + 100, 1);
+                 byte[0] ^= 0x01;
+                 fixtures::WriteBytes(t.files.NewFirmwarePath, 0x4600 + 100, byte);
+             }
+         };
+     }},
     // A program that writes the disk without asking for it, around the hold.
     {"TheFirmwareAreaChangedWhileTheToolRan", InstallStep::CheckPlayerUnchanged,
      FailureCause::Changed,
