@@ -2,10 +2,10 @@
 // in large blocks, shared with anyone else who reads it.
 #include "payload/catalogue/payload_check.h"
 
-#include "LoaderStore.h"
 #include "disk/boot_sector_template.h"
 #include "payload/catalogue/carried_payloads.h"
 #include "payload/catalogue/content_hash.h"
+#include "payload/catalogue/payload_store.h"
 #include "payload/catalogue/root_images.h"
 #include "platform/file.h"
 
@@ -37,14 +37,6 @@ bool RootImageIntact(const std::string& installerPath, int variant, const char* 
         hash.Add(std::span(block).first(wanted));
     }
     return hash.Hex() == recorded;
-}
-
-std::vector<std::uint8_t> DecodedLoader() {
-    std::vector<std::uint8_t> loader(LoaderStoreLength);
-    for (std::size_t i = 0; i < LoaderStoreLength; ++i) {
-        loader[i] = DecodeLoaderValue(LoaderStore[i]);
-    }
-    return loader;
 }
 
 } // namespace

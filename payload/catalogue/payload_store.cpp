@@ -52,12 +52,16 @@ std::int64_t CarriedPayloadBytes() {
                                      LoaderStoreLength + BootSectorTemplate.size());
 }
 
-bool DecodeLoader(const std::string& loaderPath) {
+std::vector<std::uint8_t> DecodedLoader() {
     std::vector<std::uint8_t> loader(LoaderStoreLength);
     for (std::size_t i = 0; i < LoaderStoreLength; ++i) {
         loader[i] = DecodeLoaderValue(LoaderStore[i]);
     }
-    return WriteWorkFile(loaderPath, loader);
+    return loader;
+}
+
+bool DecodeLoader(const std::string& loaderPath) {
+    return WriteWorkFile(loaderPath, DecodedLoader());
 }
 
 } // namespace sorvex

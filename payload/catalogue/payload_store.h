@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sorvex {
 
@@ -24,7 +25,10 @@ bool ExtractPayload(unsigned selector, const std::string& workPath);
 // The bytes that bringing out every payload writes, for making sure they fit where they go.
 std::int64_t CarriedPayloadBytes();
 
-// Writes the decoded LoaderStore to the loader's work file, one byte per stored value.
+// The loader's bytes, decoded from LoaderStore, one byte per stored value.
+std::vector<std::uint8_t> DecodedLoader();
+
+// Writes the decoded LoaderStore to the loader's work file.
 bool DecodeLoader(const std::string& loaderPath);
 
 } // namespace sorvex
