@@ -25,8 +25,7 @@ namespace sorvex {
 
 namespace {
 
-// An extracted image file begins with its entry, padded to one sector.
-constexpr std::int64_t ExtractedImageHead = 0x200;
+constexpr auto ExtractedImageHead = static_cast<std::int64_t>(ExtractedImageHeadSize);
 
 // What the work files hold at most at once: both saved copies, the payloads, the player's own
 // system split out of the firmware area, the new firmware, and room for the script and the
@@ -196,6 +195,19 @@ void InstallSession::Report(std::int64_t done, std::int64_t inAll) {
     }
 }
 
+ProcessMessagesHook InstallSession::Hook() {
+    return [this](std::int64_t done, std::int64_t inAll) {
+        Report(done, inAll);
+        if (callbacks_.ProcessMessages) {
+            callbacks_.ProcessMessages();
+        }
+    };
+}
+
+InstallFailure InstallSession::PlayerFailure(const TransferFailure& failure, bool writing) const {
+    return Failure(PlayerCause(failure.Error, writing), drive_.Path, "", failure.Position);
+}
+
 bool InstallSession::Hold() {
     platform::OpenResult held = HoldPlayer(drive_);
     if (held.error == platform::OpenError::Busy) {
@@ -213,7 +225,7 @@ bool InstallSession::Hold() {
     }
     Sector sectorZero{};
     if (const TransferResult failure = ReadFromPlayer(player_, 0, sectorZero, SectorSize)) {
-        return Fail(Failure(PlayerCause(failure->Error, false), drive_.Path, "", failure->Position));
+        return Fail(PlayerFailure(*failure, false));
     }
     if (sectorZero != drive_.SectorZero) {
         return Fail(Failure(FailureCause::Changed, drive_.Path,
@@ -288,18 +300,12 @@ bool InstallSession::CheckPlayerTable() {
 bool InstallSession::SaveFirmwareArea() {
     firmwareArea_.assign(static_cast<std::size_t>(FirmwareDumpSize), 0);
     const TransferResult failure =
-        DumpFirmwareArea(player_, firmwareArea_, files_.FirmwareDumpPath,
-                         [this](std::int64_t done, std::int64_t inAll) {
-                             Report(done, inAll);
-                             if (callbacks_.ProcessMessages) {
-                                 callbacks_.ProcessMessages();
-                             }
-                         });
+        DumpFirmwareArea(player_, firmwareArea_, files_.FirmwareDumpPath, Hook());
     if (!failure) {
         return true;
     }
     if (failure->Side == TransferSide::Player) {
-        return Fail(Failure(PlayerCause(failure->Error, false), drive_.Path, "", failure->Position));
+        return Fail(PlayerFailure(*failure, false));
     }
     return Fail(Failure(WorkFileCause(failure->Error), files_.FirmwareDumpPath));
 }
@@ -360,7 +366,7 @@ bool InstallSession::CheckPlayerUnchanged() {
         failure = PlayerHolds(player_, FirmwareOffset, firmwareArea_, TransferBlockSize, areaHolds);
     }
     if (failure) {
-        return Fail(Failure(PlayerCause(failure->Error, false), drive_.Path, "", failure->Position));
+        return Fail(PlayerFailure(*failure, false));
     }
     if (!sectorZeroHolds || !areaHolds) {
         return Fail(Failure(FailureCause::Changed, drive_.Path,
@@ -374,12 +380,7 @@ bool InstallSession::WriteAll() {
         callbacks_.FirstWriteBegins();
     }
     written_ = true;
-    const ProcessMessagesHook hook = [this](std::int64_t done, std::int64_t inAll) {
-        Report(done, inAll);
-        if (callbacks_.ProcessMessages) {
-            callbacks_.ProcessMessages();
-        }
-    };
+    const ProcessMessagesHook hook = Hook();
     // A failure on the file's side names the file and its own cause; on the player's, the
     // position where the write stopped.
     const auto written = [this](const TransferResult& failure, const std::string& file,
@@ -393,7 +394,7 @@ bool InstallSession::WriteAll() {
                                     : fileCause,
                                 file, "", failure->Position));
         }
-        return Fail(Failure(PlayerCause(failure->Error, true), drive_.Path, "", failure->Position));
+        return Fail(PlayerFailure(*failure, true));
     };
     return Step(InstallStep::WriteBootSector,
                 [&] {

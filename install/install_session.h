@@ -9,6 +9,7 @@
 #include "layout/own_system_check.h"
 #include "platform/file.h"
 #include "player/player_drive.h"
+#include "player/transfers.h"
 #include "work/work_files.h"
 
 #include <cstdint>
@@ -75,6 +76,10 @@ class InstallSession {
     bool StopBefore(InstallStep step);
     bool Fail(InstallFailure failure);
     void Report(std::int64_t done, std::int64_t inAll);
+    // After every block of a transfer: progress, then the front end's pending messages.
+    ProcessMessagesHook Hook();
+    // A read or write of the player that failed, sorted by what the system said.
+    InstallFailure PlayerFailure(const TransferFailure& failure, bool writing) const;
 
     bool Hold();
     bool CheckRootImages();
