@@ -24,6 +24,7 @@ enum class FailureCause {
     InstallerDamaged,    // something it carries differs from what its build put in
     ToolFailed,          // the firmware tool failed or built nothing usable
     WriteFailed,         // a write to the player failed
+    ReadBackDiffers,     // what the player's disk holds after a write is not what was written
     Stopped,             // stopped at the user's request before anything was written
 };
 

@@ -4,10 +4,12 @@
 #include "install/install_session.h"
 
 #include "disk/disk_map.h"
+#include "disk/firmware_format.h"
 #include "install/prepare_boot_sector.h"
 #include "layout/new_firmware_contents.h"
 #include "layout/plan_check.h"
 #include "payload/catalogue/carried_payloads.h"
+#include "payload/catalogue/content_hash.h"
 #include "payload/catalogue/payload_check.h"
 #include "payload/catalogue/payload_store.h"
 #include "payload/catalogue/root_images.h"
@@ -156,8 +158,9 @@ InstallResult InstallSession::Run(InstallCallbacks callbacks, WorkFiles named) {
         Step(InstallStep::CheckOwnSystem, [this] { return CheckOwnSystem(); }) &&
         Step(InstallStep::RunTool, [this] { return RunTool(); }) &&
         Step(InstallStep::CheckNewFirmware, [this] { return CheckNewFirmware(); }) &&
+        Step(InstallStep::PlanWriteOrder, [this] { return PlanWriteOrder(); }) &&
         Step(InstallStep::CheckPlayerUnchanged, [this] { return CheckPlayerUnchanged(); }) &&
-        !StopBefore(InstallStep::WriteBootSector);
+        !StopBefore(InstallStep::StageFirmware);
     const bool completed = checked && WriteAll();
     RemoveWorkFiles(files_);
     player_ = platform::File();
@@ -285,6 +288,11 @@ bool InstallSession::PrepareBootSector() {
     if (!prepared.Prepared) {
         return Fail(Failure(WorkFileCause(prepared.Error), prepared.FailedPath));
     }
+    const std::vector<std::uint8_t> sector = ReadWholeFile(files_.BootSectorPath);
+    if (sector.size() != newSectorZero_.size()) {
+        return Fail(Failure(FailureCause::WorkFilesFailed, files_.BootSectorPath));
+    }
+    std::copy(sector.begin(), sector.end(), newSectorZero_.begin());
     return true;
 }
 
@@ -346,11 +354,25 @@ bool InstallSession::CheckNewFirmware() {
     if (check != NewFirmwareCheck::Good) {
         return Fail(Failure(FailureCause::ToolFailed, NewFirmwareCheckText(check)));
     }
-    const NewFirmwareProblem problem = CheckNewFirmwareContents(
-        ReadWholeFile(files_.NewFirmwarePath), ownSystem_.entry, CarriedKernel());
+    newFirmware_ = ReadWholeFile(files_.NewFirmwarePath);
+    const NewFirmwareProblem problem =
+        CheckNewFirmwareContents(newFirmware_, ownSystem_.entry, CarriedKernel());
     if (problem != NewFirmwareProblem::None) {
         return Fail(Failure(FailureCause::ToolFailed,
                             std::string(NewFirmwareProblemText(problem))));
+    }
+    return true;
+}
+
+bool InstallSession::PlanWriteOrder() {
+    const WriteOrderProblem problem = PlanFirmwareWrites(drive_.SectorZero, ownSystem_, newFirmware_,
+                                                         imageEnd_ - imageStart_, writes_);
+    if (problem == WriteOrderProblem::NotAFirmware) {
+        return Fail(Failure(FailureCause::ToolFailed, std::string(WriteOrderProblemText(problem))));
+    }
+    if (problem != WriteOrderProblem::None) {
+        return Fail(Failure(FailureCause::PlayerDoesNotFit, drive_.Path,
+                            std::string(WriteOrderProblemText(problem))));
     }
     return true;
 }
@@ -375,49 +397,104 @@ bool InstallSession::CheckPlayerUnchanged() {
     return true;
 }
 
+// Every write is durable and read back before the next one that depends on it; each boot-table
+// switch comes only after what it points to is whole on the disk. A cut anywhere leaves a player
+// that starts its own system (through the old firmware, the staged copy or the new firmware).
 bool InstallSession::WriteAll() {
     if (callbacks_.FirstWriteBegins) {
         callbacks_.FirstWriteBegins();
     }
     written_ = true;
-    const ProcessMessagesHook hook = Hook();
-    // A failure on the file's side names the file and its own cause; on the player's, the
-    // position where the write stopped.
-    const auto written = [this](const TransferResult& failure, const std::string& file,
-                                FailureCause fileCause) {
-        if (!failure) {
-            return true;
-        }
-        if (failure->Side == TransferSide::File) {
-            return Fail(Failure(fileCause == FailureCause::WorkFilesFailed
-                                    ? WorkFileCause(failure->Error)
-                                    : fileCause,
-                                file, "", failure->Position));
-        }
-        return Fail(PlayerFailure(*failure, true));
-    };
-    return Step(InstallStep::WriteBootSector,
+    const std::span<const std::uint8_t> firmware = writes_.Firmware;
+    const auto tableEnd = static_cast<std::size_t>(BootTableOffset + SectorSize);
+    Sector finalBootTable{};
+    std::copy_n(firmware.begin() + static_cast<std::ptrdiff_t>(BootTableOffset), SectorSize,
+                finalBootTable.begin());
+    return Step(InstallStep::StageFirmware,
                 [&] {
-                    return written(WriteFileToPlayer(BootSectorFile, player_,
-                                                     files_.BootSectorPath, hook),
-                                   files_.BootSectorPath, FailureCause::WorkFilesFailed);
+                    return WriteAndReadBack(writes_.StagingPosition, writes_.StagedCopy,
+                                            TransferBlockSize);
                 }) &&
+           Step(InstallStep::StartStagedFirmware,
+                [&] { return SwitchBootTable(writes_.StagedBootTable); }) &&
            Step(InstallStep::WriteFirmware,
                 [&] {
-                    return written(WriteFileToPlayer(FirmwareFile, player_,
-                                                     files_.NewFirmwarePath, hook),
-                                   files_.NewFirmwarePath, FailureCause::WorkFilesFailed);
+                    return WriteAndReadBack(FirmwareOffset, firmware.first(BootTableOffset),
+                                            TransferBlockSize) &&
+                           WriteAndReadBack(FirmwareOffset + static_cast<std::int64_t>(tableEnd),
+                                            firmware.subspan(tableEnd), TransferBlockSize);
                 }) &&
+           Step(InstallStep::StartNewFirmware, [&] { return SwitchBootTable(finalBootTable); }) &&
            Step(InstallStep::RemoveWorkFiles,
                 [this] {
                     RemoveWorkFiles(files_);
                     return true;
                 }) &&
-           Step(InstallStep::WriteRootImage, [&] {
-               return written(WriteRootImage(request_.InstallerPath, {imageStart_, imageEnd_},
-                                             player_, hook),
-                              request_.InstallerPath, FailureCause::InstallerUnreadable);
-           });
+           Step(InstallStep::WriteRootImage, [this] { return WriteRootImage(); }) &&
+           Step(InstallStep::WriteBootSector,
+                [this] { return WriteAndReadBack(0, newSectorZero_, SectorSize); });
+}
+
+bool InstallSession::WriteAndReadBack(std::int64_t position, std::span<const std::uint8_t> bytes,
+                                      std::int64_t blockSize) {
+    if (const TransferResult failure = WriteToPlayer(player_, position, bytes, blockSize, Hook())) {
+        return Fail(PlayerFailure(*failure, true));
+    }
+    if (!player_.Flush()) {
+        return Fail(Failure(PlayerCause(player_.LastError(), true), drive_.Path));
+    }
+    bool holds = false;
+    if (const TransferResult failure =
+            PlayerHolds(player_, position, bytes, TransferBlockSize, holds)) {
+        return Fail(PlayerFailure(*failure, false));
+    }
+    if (!holds) {
+        return Fail(Failure(FailureCause::ReadBackDiffers, drive_.Path, "", position));
+    }
+    return true;
+}
+
+bool InstallSession::SwitchBootTable(const Sector& bootTable) {
+    // The disk's own cache may hold what was written so far; it must be on the medium before the
+    // player is pointed at it.
+    if (!player_.Flush()) {
+        return Fail(Failure(PlayerCause(player_.LastError(), true), drive_.Path));
+    }
+    return WriteAndReadBack(FirmwareOffset + static_cast<std::int64_t>(BootTableOffset), bootTable,
+                            SectorSize);
+}
+
+// The root image is read back and held to the hash its build recorded, the one it was checked
+// against before the first write.
+bool InstallSession::WriteRootImage() {
+    const ProcessMessagesHook hook = Hook();
+    if (const TransferResult failure = sorvex::WriteRootImage(
+            request_.InstallerPath, {imageStart_, imageEnd_}, player_, hook)) {
+        if (failure->Side == TransferSide::File) {
+            return Fail(Failure(FailureCause::InstallerUnreadable, request_.InstallerPath, "",
+                                failure->Position));
+        }
+        return Fail(PlayerFailure(*failure, true));
+    }
+    if (!player_.Flush()) {
+        return Fail(Failure(PlayerCause(player_.LastError(), true), drive_.Path));
+    }
+    ContentHash hash;
+    const TransferResult failure = ReadBackFromPlayer(
+        player_, LinuxOffset, imageEnd_ - imageStart_, TransferBlockSize,
+        [&hash](std::span<const std::uint8_t> block) { hash.Add(block); },
+        [this](std::int64_t, std::int64_t) {
+            if (callbacks_.ProcessMessages) {
+                callbacks_.ProcessMessages();
+            }
+        });
+    if (failure) {
+        return Fail(PlayerFailure(*failure, false));
+    }
+    if (hash.Hex() != (request_.Japanese ? CarriedHashes.JapaneseImage : CarriedHashes.EnglishImage)) {
+        return Fail(Failure(FailureCause::ReadBackDiffers, drive_.Path, "", LinuxOffset));
+    }
+    return true;
 }
 
 } // namespace sorvex

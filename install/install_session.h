@@ -6,6 +6,7 @@
 #pragma once
 
 #include "install/install_failure.h"
+#include "layout/firmware_writes.h"
 #include "layout/own_system_check.h"
 #include "platform/file.h"
 #include "player/player_drive.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -91,8 +93,15 @@ class InstallSession {
     bool CheckOwnSystem();
     bool RunTool();
     bool CheckNewFirmware();
+    bool PlanWriteOrder();
     bool CheckPlayerUnchanged();
     bool WriteAll();
+    // Writes bytes held in memory to the player, makes them durable and reads them back.
+    bool WriteAndReadBack(std::int64_t position, std::span<const std::uint8_t> bytes,
+                          std::int64_t blockSize);
+    // Makes everything written so far durable, then replaces the boot-table sector.
+    bool SwitchBootTable(const Sector& bootTable);
+    bool WriteRootImage();
 
     InstallRequest request_;
     InstallCallbacks callbacks_;
@@ -101,6 +110,10 @@ class InstallSession {
     platform::File player_;
     std::vector<std::uint8_t> firmwareArea_;
     OwnSystem ownSystem_{};
+    // What goes to the player, held as it was checked: no work file is read again after its check.
+    Sector newSectorZero_{};
+    std::vector<std::uint8_t> newFirmware_;
+    FirmwareWrites writes_;
     std::int64_t imageStart_ = 0;
     std::int64_t imageEnd_ = 0;
     InstallStep step_ = InstallStep::HoldPlayer;

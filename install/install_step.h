@@ -15,11 +15,18 @@ enum class InstallStep {
     RunTool,              // the firmware tool splits out the player's system (which must be the
                           // bytes checked) and builds the new firmware
     CheckNewFirmware,     // built, well formed, and no larger than the firmware partition
+    PlanWriteOrder,       // an order of writes after each of which the player still starts its
+                          // own system, whenever the writing stops
     CheckPlayerUnchanged, // sector 0 and the firmware area are still what was read
-    WriteBootSector,      // the first write to the player
-    WriteFirmware,
+    StageFirmware,        // the first write to the player: a whole copy of the new master image
+                          // where neither firmware lies, read back
+    StartStagedFirmware,  // one sector: the boot table starts that copy
+    WriteFirmware,        // the new firmware in its place, all but its boot-table sector
+    StartNewFirmware,     // one sector: the boot table starts the new firmware
     RemoveWorkFiles,
-    WriteRootImage,
+    WriteRootImage,       // over the staged copy, read back
+    WriteBootSector,      // the new partition table, last: until it is written the player's own
+                          // table stands, and no desktop sees an empty Linux partition
 };
 
 } // namespace sorvex

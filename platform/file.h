@@ -44,6 +44,11 @@ class File {
     // file ends, or -1 when the read fails.
     std::int64_t ReadAt(std::int64_t position, std::span<std::uint8_t> into);
 
+    // As ReadAt, but from the disk itself where the handle bypasses the system's cache (the held
+    // player): a read-back that proves what a write left there, not what the cache remembers.
+    // The buffer must come from AlignedBuffer, in whole sectors.
+    std::int64_t ReadFromDiskAt(std::int64_t position, std::span<std::uint8_t> into);
+
     // Writes the whole span at a byte position; true once every byte has been handed over (and,
     // on a drive opened for writing, has reached the disk).
     bool WriteAt(std::int64_t position, std::span<const std::uint8_t> from);

@@ -1,4 +1,4 @@
-// The write seam, empty unless a test installs a fault.
+// The write seams, empty unless a test installs one.
 #include "platform/write_fault.h"
 
 #include <utility>
@@ -10,6 +10,11 @@ WriteFault& InstalledFault() {
     static WriteFault fault;
     return fault;
 }
+
+WriteJournal& InstalledJournal() {
+    static WriteJournal journal;
+    return journal;
+}
 } // namespace
 
 void SetWriteFault(WriteFault fault) {
@@ -19,6 +24,21 @@ void SetWriteFault(WriteFault fault) {
 bool WriteFaultFires(std::int64_t position, std::size_t count) {
     const WriteFault& fault = InstalledFault();
     return fault && fault(position, count);
+}
+
+void SetWriteJournal(WriteJournal journal) {
+    InstalledJournal() = std::move(journal);
+}
+
+bool WriteJournalInstalled() {
+    return static_cast<bool>(InstalledJournal());
+}
+
+void JournalWrite(const FileIdentity& file, std::int64_t position,
+                  std::span<const std::uint8_t> bytes) {
+    if (const WriteJournal& journal = InstalledJournal()) {
+        journal(file, position, bytes);
+    }
 }
 
 } // namespace sorvex::platform

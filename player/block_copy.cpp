@@ -1,5 +1,5 @@
-// The copy loop: one aligned buffer, the plan checked for the whole copy and again for each block,
-// the hook once per block.
+// The copy loops: one aligned buffer, the plan checked for the whole copy and again for each
+// block, the hook once per block.
 #include "player/block_copy.h"
 
 #include "disk/disk_map.h"
@@ -21,6 +21,20 @@ std::int64_t BytesWritten(const BlockCopy& copy) {
 TransferFailure Failure(TransferSide side, TransferAction action, platform::OpenError error,
                         std::int64_t position) {
     return {side, action, error, position};
+}
+
+// One block to the player, checked against the plan where it is written.
+TransferResult WriteBlock(platform::File& player, std::int64_t position,
+                          std::span<const std::uint8_t> block) {
+    const auto count = static_cast<std::int64_t>(block.size());
+    if (!IsWritableRange(position, count)) {
+        return Failure(TransferSide::Player, TransferAction::Refused, platform::OpenError::None,
+                       position);
+    }
+    if (!player.WriteAt(position, block)) {
+        return Failure(TransferSide::Player, TransferAction::Write, player.LastError(), position);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -48,18 +62,35 @@ TransferResult CopyToPlayer(platform::File& source, platform::File& player, cons
             std::fill(block.begin() + wanted, block.end(), std::uint8_t{0});
             count = copy.blockSize;
         }
-        const std::int64_t position = copy.destinationStart + done;
         // The plan was checked as a whole above; each block is checked again where it is written.
-        if (!IsWritableRange(position, count)) {
-            return Failure(TransferSide::Player, TransferAction::Refused,
-                           platform::OpenError::None, position);
-        }
-        if (!player.WriteAt(position, block.first(static_cast<std::size_t>(count)))) {
-            return Failure(TransferSide::Player, TransferAction::Write, player.LastError(),
-                           position);
+        if (TransferResult failure = WriteBlock(player, copy.destinationStart + done,
+                                                block.first(static_cast<std::size_t>(count)))) {
+            return failure;
         }
         if (processMessages) {
             processMessages(done + wanted, copy.length);
+        }
+    }
+    return std::nullopt;
+}
+
+TransferResult WriteToPlayer(platform::File& player, std::int64_t position,
+                             std::span<const std::uint8_t> bytes, std::int64_t blockSize,
+                             const ProcessMessagesHook& processMessages) {
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    if (length % SectorSize != 0 || !IsWritableRange(position, length)) {
+        return Failure(TransferSide::Player, TransferAction::Refused, platform::OpenError::None,
+                       position);
+    }
+    platform::AlignedBuffer buffer(static_cast<std::size_t>(blockSize));
+    for (std::int64_t done = 0; done < length; done += blockSize) {
+        const auto count = static_cast<std::size_t>(std::min(blockSize, length - done));
+        std::copy_n(bytes.begin() + done, count, buffer.Bytes().begin());
+        if (TransferResult failure = WriteBlock(player, position + done, buffer.Bytes().first(count))) {
+            return failure;
+        }
+        if (processMessages) {
+            processMessages(done + static_cast<std::int64_t>(count), length);
         }
     }
     return std::nullopt;

@@ -1,4 +1,5 @@
-// The one copy loop under every transfer that writes the player.
+// The copy loop under every transfer that writes the player from a file; WriteToPlayer (from
+// memory) shares its per-block write.
 #pragma once
 
 #include "platform/file.h"
@@ -23,5 +24,6 @@ struct BlockCopy {
 // a last block reaches the player, and nothing at all when the copy would write outside the plan.
 TransferResult CopyToPlayer(platform::File& source, platform::File& player, const BlockCopy& copy,
                             const ProcessMessagesHook& processMessages);
+
 
 } // namespace sorvex

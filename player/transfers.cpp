@@ -27,13 +27,16 @@ namespace {
 
 // Reads the player's bytes from position, length of them, block by block through one aligned
 // buffer, and hands each block to `take` with the bytes done before it.
+// fromDisk: past the system's cache, to read back what a write left on the disk.
 template <typename Take>
 TransferResult ReadBlocks(platform::File& player, std::int64_t position, std::int64_t length,
-                          std::int64_t blockSize, Take take) {
+                          std::int64_t blockSize, bool fromDisk, Take take) {
     platform::AlignedBuffer buffer(static_cast<std::size_t>(blockSize));
     for (std::int64_t done = 0; done < length; done += blockSize) {
         const std::size_t wanted = static_cast<std::size_t>(std::min(blockSize, length - done));
-        const std::int64_t read = player.ReadAt(position + done, buffer.Bytes().first(wanted));
+        const std::span<std::uint8_t> block = buffer.Bytes().first(wanted);
+        const std::int64_t read = fromDisk ? player.ReadFromDiskAt(position + done, block)
+                                           : player.ReadAt(position + done, block);
         if (read != static_cast<std::int64_t>(wanted)) {
             return TransferFailure{TransferSide::Player, TransferAction::Read,
                                    read < 0 ? player.LastError() : platform::OpenError::Other,
@@ -50,7 +53,7 @@ TransferResult ReadFromPlayer(platform::File& player, std::int64_t position,
                               std::span<std::uint8_t> into, std::int64_t blockSize,
                               const ProcessMessagesHook& processMessages) {
     const std::int64_t length = static_cast<std::int64_t>(into.size());
-    return ReadBlocks(player, position, length, blockSize,
+    return ReadBlocks(player, position, length, blockSize, false,
                       [&](std::int64_t done, std::span<const std::uint8_t> block) {
                           std::copy(block.begin(), block.end(), into.begin() + done);
                           if (processMessages) {
@@ -65,7 +68,7 @@ TransferResult PlayerHolds(platform::File& player, std::int64_t position,
                            bool& holds) {
     bool same = true;
     const TransferResult failure =
-        ReadBlocks(player, position, static_cast<std::int64_t>(expected.size()), blockSize,
+        ReadBlocks(player, position, static_cast<std::int64_t>(expected.size()), blockSize, true,
                    [&](std::int64_t done, std::span<const std::uint8_t> block) {
                        same = same && std::equal(block.begin(), block.end(),
                                                  expected.begin() + done);
@@ -74,6 +77,20 @@ TransferResult PlayerHolds(platform::File& player, std::int64_t position,
         holds = same;
     }
     return failure;
+}
+
+TransferResult ReadBackFromPlayer(platform::File& player, std::int64_t position,
+                                  std::int64_t length, std::int64_t blockSize,
+                                  const std::function<void(std::span<const std::uint8_t>)>& take,
+                                  const ProcessMessagesHook& processMessages) {
+    return ReadBlocks(player, position, length, blockSize, true,
+                      [&](std::int64_t done, std::span<const std::uint8_t> block) {
+                          take(block);
+                          if (processMessages) {
+                              processMessages(done + static_cast<std::int64_t>(block.size()),
+                                              length);
+                          }
+                      });
 }
 
 TransferResult SaveToWorkFile(std::span<const std::uint8_t> bytes, const std::string& path) {
@@ -112,25 +129,6 @@ TransferResult DumpFirmwareArea(platform::File& player, std::span<std::uint8_t> 
         return failure;
     }
     return SaveToWorkFile(area, firmwareDumpPath);
-}
-
-TransferResult WriteFileToPlayer(int selector, platform::File& player, const std::string& filePath,
-                                 const ProcessMessagesHook& processMessages) {
-    if (selector != BootSectorFile && selector != FirmwareFile) {
-        return FileFailure(TransferAction::Refused, platform::OpenError::None);
-    }
-    platform::OpenResult file = platform::OpenForExclusiveRead(filePath);
-    if (file.error != platform::OpenError::None) {
-        return FileFailure(TransferAction::Open, file.error);
-    }
-    const std::int64_t length = file.file.Length();
-    if (length < 0 || (selector == FirmwareFile && length > FirmwarePartitionSize)) {
-        return FileFailure(TransferAction::Refused, platform::OpenError::None);
-    }
-    const BlockCopy copy = selector == BootSectorFile
-                               ? BlockCopy{0, 0, length, SectorSize, true}
-                               : BlockCopy{0, FirmwareOffset, length, TransferBlockSize, true};
-    return CopyToPlayer(file.file, player, copy, processMessages);
 }
 
 TransferResult WriteRootImage(const std::string& installerPath, ImageRange range,

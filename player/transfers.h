@@ -21,10 +21,6 @@ namespace sorvex {
 // handle its pending messages and a console can show progress.
 using ProcessMessagesHook = std::function<void(std::int64_t bytesDone, std::int64_t bytesInAll)>;
 
-// WriteFileToPlayer's selectors.
-inline constexpr int BootSectorFile = 0;
-inline constexpr int FirmwareFile = 1;
-
 // Opens the player's drive for the whole install: exclusively, reading and writing, write-through
 // and uncached.
 platform::OpenResult HoldPlayer(const PlayerDrive& drive);
@@ -34,9 +30,9 @@ TransferResult ReadFromPlayer(platform::File& player, std::int64_t position,
                               std::span<std::uint8_t> into, std::int64_t blockSize,
                               const ProcessMessagesHook& processMessages = {});
 
-// Whether the player still holds `expected` from position: read in blocks of blockSize through
-// one buffer and compared as they come, so no second copy of the bytes is needed. `holds` is set
-// only when the reads succeed.
+// Whether the player's disk holds `expected` from position: read back from the disk in blocks of
+// blockSize through one buffer and compared as they come, so no second copy of the bytes is
+// needed. `holds` is set only when the reads succeed.
 TransferResult PlayerHolds(platform::File& player, std::int64_t position,
                            std::span<const std::uint8_t> expected, std::int64_t blockSize,
                            bool& holds);
@@ -56,11 +52,20 @@ TransferResult DumpFirmwareArea(platform::File& player, std::span<std::uint8_t> 
                                 const std::string& firmwareDumpPath,
                                 const ProcessMessagesHook& processMessages = {});
 
-// BootSectorFile: filePath to byte 0 in 512-byte blocks. FirmwareFile: filePath to
-// FirmwareOffset in TransferBlockSize blocks; a file larger than the firmware partition is
-// refused. The last block goes out whole, zero-filled behind the file's end.
-TransferResult WriteFileToPlayer(int selector, platform::File& player, const std::string& filePath,
-                                 const ProcessMessagesHook& processMessages = {});
+// Bytes held in memory to the player from position, in blocks of blockSize (the last one
+// shorter). The bytes must be whole sectors; nothing is written when they are not, or when any of
+// them would land outside the plan. What the install writes this way is exactly what it checked,
+// never a file that could have changed since.
+TransferResult WriteToPlayer(platform::File& player, std::int64_t position,
+                             std::span<const std::uint8_t> bytes, std::int64_t blockSize,
+                             const ProcessMessagesHook& processMessages = {});
+
+// Reads back what the player's disk itself holds (not the system's cache) from position, length
+// bytes in blocks of blockSize, each handed to `take` as it comes.
+TransferResult ReadBackFromPlayer(platform::File& player, std::int64_t position,
+                                  std::int64_t length, std::int64_t blockSize,
+                                  const std::function<void(std::span<const std::uint8_t>)>& take,
+                                  const ProcessMessagesHook& processMessages = {});
 
 // The range of the installer's own file to LinuxOffset, in TransferBlockSize blocks with a short
 // last one. The installer's file is only read, shared with anyone else who reads it. A range

@@ -37,16 +37,24 @@ const char* StepName(InstallStep step) {
         return "Building the new firmware";
     case InstallStep::CheckNewFirmware:
         return "Checking the new firmware";
+    case InstallStep::PlanWriteOrder:
+        return "Planning a safe order of writes";
     case InstallStep::CheckPlayerUnchanged:
         return "Checking that the player is unchanged";
-    case InstallStep::WriteBootSector:
-        return "Writing the new partition table";
+    case InstallStep::StageFirmware:
+        return "Writing a copy of the new firmware";
+    case InstallStep::StartStagedFirmware:
+        return "Starting the player from that copy";
     case InstallStep::WriteFirmware:
         return "Writing the new firmware";
+    case InstallStep::StartNewFirmware:
+        return "Starting the player from the new firmware";
     case InstallStep::RemoveWorkFiles:
         return "Removing the work files";
     case InstallStep::WriteRootImage:
         return "Writing the root filesystem";
+    case InstallStep::WriteBootSector:
+        return "Writing the new partition table";
     }
     return "";
 }

@@ -54,6 +54,11 @@ constexpr char JapaneseWorkFiles[] = "\x8d\xec\x8b\xc6\x83\x74\x83\x40\x83\x43\x
 constexpr char JapaneseUnreadable[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xf0\x93\xc7\x82"
                                       "\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5"
                                       "\x82\xbd";
+// アイポッドに書き込んだ内容を読み返すと違っていました
+constexpr char JapaneseReadBackDiffers[] =
+    "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xf1\x82\xbe"
+    "\x93\xe0\x97\x65\x82\xf0\x93\xc7\x82\xdd\x95\xd4\x82\xb7\x82\xc6\x88\xe1\x82\xc1\x82\xc4"
+    "\x82\xa2\x82\xdc\x82\xb5\x82\xbd";
 // バイト
 constexpr char JapaneseByte[] = "\x83\x6f\x83\x43\x83\x67 ";
 // アイポッドのパーティションテーブルが新しい配置に合いません
@@ -124,7 +129,10 @@ InstallReason WriteFailed(const InstallFailure& failure) {
     case InstallStep::WriteBootSector:
         reason = {"Writing the new partition table to the player failed", JapaneseTableWriteFailed};
         break;
+    case InstallStep::StageFirmware:
+    case InstallStep::StartStagedFirmware:
     case InstallStep::WriteFirmware:
+    case InstallStep::StartNewFirmware:
         reason = {"Writing the new firmware to the player failed", JapaneseFirmwareWriteFailed};
         break;
     default:
@@ -204,6 +212,11 @@ InstallReason ReasonFor(const InstallFailure& failure) {
     }
     case FailureCause::WriteFailed:
         return WriteFailed(failure);
+    case FailureCause::ReadBackDiffers:
+        return {"The player did not keep what was written to it" +
+                    Bracketed(AtByte(failure.Position, "at byte ")) + subject,
+                JapaneseReadBackDiffers + Bracketed(AtByte(failure.Position, JapaneseByte)) +
+                    subject};
     case FailureCause::Stopped:
         return {"The installation was stopped before anything was written to the player",
                 JapaneseStopped};
@@ -248,6 +261,9 @@ std::string AdviceFor(const InstallFailure& failure) {
     case FailureCause::WriteFailed:
         return "Reconnect the player and run sorvex-install again; if the player no longer "
                "starts, restore it with its own recovery mode.";
+    case FailureCause::ReadBackDiffers:
+        return "Reconnect the player, through another port or cable if you can, and run "
+               "sorvex-install again; if this keeps happening, the player's disk is failing.";
     case FailureCause::Stopped:
         return "Run sorvex-install again when you want to install.";
     }

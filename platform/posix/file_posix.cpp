@@ -106,27 +106,36 @@ std::int64_t File::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
     if (direct) {
         fcntl(descriptor, F_SETFL, flags & ~O_DIRECT);
     }
+    const std::int64_t done = ReadFromDiskAt(position, into);
+    if (direct) {
+        fcntl(descriptor, F_SETFL, flags);
+    }
+    return done;
+}
+
+std::int64_t File::ReadFromDiskAt(std::int64_t position, std::span<std::uint8_t> into) {
+    const int descriptor = Descriptor(handle_);
     std::size_t done = 0;
-    bool failed = false;
     while (done < into.size()) {
         const ssize_t count = pread(descriptor, into.data() + done, into.size() - done,
                                     static_cast<off_t>(position) + static_cast<off_t>(done));
         if (count < 0 && errno == EINTR) {
             continue;
         }
+        // As for writes: a file system that took O_DIRECT at open may still refuse a transfer.
+        if (count < 0 && errno == EINVAL && DropDirect(descriptor)) {
+            continue;
+        }
         if (count < 0) {
-            failed = !Failed();
-            break;
+            Failed();
+            return -1;
         }
         if (count == 0) {
             break;
         }
         done += static_cast<std::size_t>(count);
     }
-    if (direct) {
-        fcntl(descriptor, F_SETFL, flags);
-    }
-    return failed ? -1 : static_cast<std::int64_t>(done);
+    return static_cast<std::int64_t>(done);
 }
 
 bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
@@ -156,6 +165,9 @@ bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
             return Failed();
         }
         done += static_cast<std::size_t>(count);
+    }
+    if (WriteJournalInstalled()) {
+        JournalWrite(Identity().value_or(FileIdentity{}), position, from);
     }
     return true;
 }

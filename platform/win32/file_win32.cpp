@@ -105,6 +105,11 @@ std::int64_t File::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
     return static_cast<std::int64_t>(done);
 }
 
+// The held player bypasses the cache for reads as well, so every read is one from the disk.
+std::int64_t File::ReadFromDiskAt(std::int64_t position, std::span<std::uint8_t> into) {
+    return ReadAt(position, into);
+}
+
 bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
     if (WriteFaultFires(position, from.size()) || !SectorAligned(position, from)) {
         lastError_ = OpenError::Other;
@@ -123,6 +128,9 @@ bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
             return false;
         }
         done += count;
+    }
+    if (WriteJournalInstalled()) {
+        JournalWrite(Identity().value_or(FileIdentity{}), position, from);
     }
     return true;
 }

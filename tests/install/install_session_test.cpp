@@ -174,7 +174,7 @@ void ExpectWholeInstall(InstallSessionTest& t, bool japanese) {
                                   << result.Failure.Subject << " " << result.Failure.Detail;
     EXPECT_EQ(t.firstWrites, 1);
     EXPECT_EQ(t.playerAtFirstWrite, t.player.Original()) << "written before every check passed";
-    EXPECT_EQ(t.last, std::make_pair(LinuxPartitionSize, LinuxPartitionSize));
+    EXPECT_EQ(t.last, std::make_pair(SectorSize, SectorSize)) << "the partition table comes last";
     EXPECT_GT(t.messageCalls, 0);
     t.ExpectNothingOutsideThePlanChanged();
     t.ExpectNoWorkFilesLeft();
@@ -495,9 +495,13 @@ TEST_P(WriteFailureTest, NamesTheStepAndWhereAndChangesNothingOutsideThePlan) {
 INSTANTIATE_TEST_SUITE_P(
     EachWrite, WriteFailureTest,
     ::testing::Values(WriteFailure{"BootSector", InstallStep::WriteBootSector, 0},
+                      WriteFailure{"StagedCopy", InstallStep::StageFirmware, -1},
+                      WriteFailure{"SwitchToTheCopy", InstallStep::StartStagedFirmware, -1},
                       WriteFailure{"FirmwareFirstBlock", InstallStep::WriteFirmware, -1},
+                      // The boot-table sector between the header and the images is left out.
                       WriteFailure{"FirmwareSecondBlock", InstallStep::WriteFirmware,
-                                   FirmwareOffset + TransferBlockSize},
+                                   FirmwareOffset + 0x4400},
+                      WriteFailure{"SwitchToTheNewFirmware", InstallStep::StartNewFirmware, -1},
                       WriteFailure{"RootImageFirstBlock", InstallStep::WriteRootImage, LinuxOffset},
                       WriteFailure{"RootImageMiddleBlock", InstallStep::WriteRootImage,
                                    LinuxOffset + 500 * TransferBlockSize},
@@ -511,7 +515,7 @@ TEST_F(InstallSessionTest, AStopBeforeTheFirstWriteLeavesThePlayerUntouched) {
     const std::pair<InstallStep, InstallStep> cases[] = {
         {InstallStep::HoldPlayer, InstallStep::CheckRootImages},
         {InstallStep::RunTool, InstallStep::RunTool},
-        {InstallStep::CheckPlayerUnchanged, InstallStep::WriteBootSector},
+        {InstallStep::CheckPlayerUnchanged, InstallStep::StageFirmware},
     };
     for (const auto& [during, stoppedAt] : cases) {
         SCOPED_TRACE(static_cast<int>(during));
@@ -532,7 +536,7 @@ TEST_F(InstallSessionTest, AStopBeforeTheFirstWriteLeavesThePlayerUntouched) {
 }
 
 TEST_F(InstallSessionTest, AStopRequestedOnceWritingHasBegunIsNotHeeded) {
-    stopAt = InstallStep::WriteBootSector;
+    stopAt = InstallStep::StageFirmware;
     const InstallResult result = Install();
     EXPECT_TRUE(result.Succeeded) << result.Failure.Subject;
     ExpectNoWorkFilesLeft();

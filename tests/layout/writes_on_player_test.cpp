@@ -26,10 +26,8 @@ TEST(WritesOnPlayer, KeepToThePlanAndLeaveTheMusicPartitionAlone) {
     fixtures::TestDirectory directory;
     fixtures::PlayerTestDisk player{directory};
     const fixtures::PlayerDiskSpec spec;
-    const std::string bootSector = directory.File("boot");
     const std::string dump = directory.File("dump");
-    const std::string firmware = directory.File("firmware");
-    fixtures::WriteFile(firmware, fixtures::PatternBytes(2 * fixtures::MiB + 777, 31));
+    const Bytes firmware = fixtures::PatternBytes(2 * fixtures::MiB + 512, 31);
     const auto installer = fixtures::MakeInstallerFile(directory.File("installer"));
 
     {
@@ -37,13 +35,13 @@ TEST(WritesOnPlayer, KeepToThePlanAndLeaveTheMusicPartitionAlone) {
         platform::File held = player.Hold();
         Sector sectorZero{};
         ASSERT_FALSE(ReadFromPlayer(held, 0, sectorZero, SectorSize));
-        ASSERT_FALSE(SaveToWorkFile(WithMusicPosition(BootSectorTemplate, sectorZero), bootSector));
         fixtures::Bytes area(static_cast<std::size_t>(FirmwareDumpSize), 0);
         ASSERT_FALSE(DumpFirmwareArea(held, area, dump));
-        ASSERT_FALSE(WriteFileToPlayer(BootSectorFile, held, bootSector));
-        ASSERT_FALSE(WriteFileToPlayer(FirmwareFile, held, firmware));
+        ASSERT_FALSE(WriteToPlayer(held, FirmwareOffset, firmware, TransferBlockSize));
         ASSERT_FALSE(WriteRootImage(
             installer.path, {installer.length - LinuxPartitionSize, installer.length}, held));
+        ASSERT_FALSE(WriteToPlayer(held, 0, WithMusicPosition(BootSectorTemplate, sectorZero),
+                                   SectorSize));
     }
 
     const Bytes now = fixtures::ReadFile(player.Image());

@@ -17,7 +17,7 @@ using fixtures::Bytes;
 struct Transfer {
     const char* name;
     std::function<TransferResult(platform::File& player, const ProcessMessagesHook&)> run;
-    std::string file; // the other side
+    std::string file; // the other side; empty for bytes from memory
     bool writesPlayer;
     std::int64_t destinationStart;
     std::int64_t blockSize;
@@ -37,14 +37,9 @@ class FaultAtEveryBlock : public ::testing::Test {
     fixtures::MemoryTestDirectory directory;
     fixtures::PlayerTestDisk player{directory};
     std::string workFile = directory.File("work");
-    std::string firmware = directory.File("firmware");
-    std::string bootSector = directory.File("boot-sector");
+    Bytes firmware = fixtures::PatternBytes(586 * SectorSize, 21); // 10 blocks
+    Bytes bootSector = fixtures::PatternBytes(SectorSize, 22);
     fixtures::InstallerFile installer = fixtures::MakeInstallerFile(directory.File("installer"));
-
-    void SetUp() override {
-        fixtures::WriteFile(firmware, fixtures::PatternBytes(300000, 21)); // 10 blocks
-        fixtures::WriteFile(bootSector, fixtures::PatternBytes(512, 22));
-    }
 
     std::vector<Transfer> Transfers() {
         return {
@@ -64,16 +59,16 @@ class FaultAtEveryBlock : public ::testing::Test {
                  return DumpFirmwareArea(held, area, workFile, hook);
              },
              workFile, false, 0, TransferBlockSize, 224, 224},
-            {"WriteFileToPlayer 0",
+            {"WriteToPlayer, a sector",
              [this](platform::File& held, const ProcessMessagesHook& hook) {
-                 return WriteFileToPlayer(BootSectorFile, held, bootSector, hook);
+                 return WriteToPlayer(held, 0, bootSector, SectorSize, hook);
              },
-             bootSector, true, 0, SectorSize, 1, 0},
-            {"WriteFileToPlayer 1",
+             "", true, 0, SectorSize, 1, 0},
+            {"WriteToPlayer, blocks",
              [this](platform::File& held, const ProcessMessagesHook& hook) {
-                 return WriteFileToPlayer(FirmwareFile, held, firmware, hook);
+                 return WriteToPlayer(held, FirmwareOffset, firmware, TransferBlockSize, hook);
              },
-             firmware, true, FirmwareOffset, TransferBlockSize, 10, 0},
+             "", true, FirmwareOffset, TransferBlockSize, 10, 0},
             {"WriteRootImage",
              [this](platform::File& held, const ProcessMessagesHook& hook) {
                  return WriteRootImage(installer.path,
@@ -115,7 +110,7 @@ TEST_F(FaultAtEveryBlock, StopsCleanlyAndWritesOnlyTheBlocksBefore) {
             }
             ASSERT_TRUE(held.IsOpen());
             ASSERT_FALSE(ExclusivelyOpenable(player.Image())) << "the player was let go";
-            ASSERT_TRUE(ExclusivelyOpenable(transfer.file));
+            ASSERT_TRUE(transfer.file.empty() || ExclusivelyOpenable(transfer.file));
             if (transfer.writesPlayer) {
                 // Through the held handle: while it lives, Windows lets no other open read it.
                 Bytes block(static_cast<std::size_t>(transfer.blockSize), 0);

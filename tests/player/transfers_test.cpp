@@ -129,44 +129,39 @@ TEST_F(Transfers, TheDumpIsAVersion3FirmwareThatBootmergeSplits) {
     EXPECT_EQ(ReadBytes(extracted, 0x200, static_cast<std::int64_t>(system.size())), system);
 }
 
-TEST(WriteFileToPlayer, WritesWholeBlocksWithZeroFiller) {
+TEST(WriteToPlayer, WritesTheBytesInBlocksWithAShortLastOne) {
     struct Case {
-        int selector;
-        std::int64_t fileLength;
+        std::int64_t length;
         std::int64_t position;
         std::int64_t blockSize;
-        int blocks;
+        std::vector<WriteRecord> writes;
     };
     for (const Case& c :
-         {Case{BootSectorFile, 512, 0, 512, 1},
-          Case{FirmwareFile, 100000, FirmwareOffset, TransferBlockSize, 4},
-          Case{FirmwareFile, 0, FirmwareOffset, TransferBlockSize, 0},
-          Case{FirmwareFile, FirmwarePartitionSize, FirmwareOffset, TransferBlockSize, 251}}) {
-        SCOPED_TRACE(c.fileLength);
+         {Case{512, 0, 512, {{0, 512}}},
+          Case{100352, FirmwareOffset, TransferBlockSize,
+               {{FirmwareOffset, 32768},
+                {FirmwareOffset + 32768, 32768},
+                {FirmwareOffset + 65536, 32768},
+                {FirmwareOffset + 98304, 2048}}},
+          Case{0, FirmwareOffset, TransferBlockSize, {}}}) {
+        SCOPED_TRACE(c.length);
         fixtures::MemoryTestDirectory directory; // a fresh player per case, without disk waits
         fixtures::PlayerTestDisk player{directory};
-        const std::string workFile = directory.File("work");
-        const Bytes file = fixtures::PatternBytes(c.fileLength, 6);
-        fixtures::WriteFile(workFile, file);
+        const Bytes bytes = fixtures::PatternBytes(c.length, 6);
         platform::File held = player.Hold();
         fixtures::WriteRecorder recorder;
 
-        EXPECT_FALSE(WriteFileToPlayer(c.selector, held, workFile, player.CountingHook()));
-        Bytes written = file;
-        written.resize(static_cast<std::size_t>(c.blocks * c.blockSize), 0);
-        EXPECT_EQ(Released(held, player), player.OriginalWith(c.position, written));
-        EXPECT_EQ(player.HookCalls(), c.blocks);
-        EXPECT_EQ(recorder.Writes(), Blocks(c.position, c.blockSize, c.blocks));
+        EXPECT_FALSE(WriteToPlayer(held, c.position, bytes, c.blockSize, player.CountingHook()));
+        EXPECT_EQ(Released(held, player), player.OriginalWith(c.position, bytes));
+        EXPECT_EQ(player.HookCalls(), static_cast<int>(c.writes.size()));
+        EXPECT_EQ(recorder.Writes(), c.writes);
     }
 }
 
 TEST_F(Transfers, RefusedTransfersLeaveThePlayerUntouched) {
     const std::string missing = directory.File("missing");
-    const std::string twoSectors = directory.File("two-sectors");
-    const std::string tooLarge = directory.File("too-large");
     const std::string dump = directory.File("dump");
-    fixtures::WriteFile(twoSectors, fixtures::PatternBytes(1024, 7));
-    fixtures::WriteFile(tooLarge, fixtures::PatternBytes(FirmwarePartitionSize + 1, 8));
+    const Bytes twoSectors = fixtures::PatternBytes(1024, 7);
     const auto installer = fixtures::MakeInstallerFile(directory.File("installer"));
     const std::int64_t length = installer.length;
     platform::File held = player.Hold();
@@ -179,18 +174,18 @@ TEST_F(Transfers, RefusedTransfersLeaveThePlayerUntouched) {
     using enum TransferSide;
     using enum TransferAction;
     const std::vector<Case> cases{
-        {"missing work file",
-         [&] { return WriteFileToPlayer(FirmwareFile, held, missing); },
-         {File, Open, OpenError::NotFound, -1}},
-        {"boot sector reaching sector 1",
-         [&] { return WriteFileToPlayer(BootSectorFile, held, twoSectors); },
+        {"sector 0 reaching sector 1",
+         [&] { return WriteToPlayer(held, 0, twoSectors, SectorSize); },
          {Player, Refused, OpenError::None, 0}},
-        {"firmware larger than its partition",
-         [&] { return WriteFileToPlayer(FirmwareFile, held, tooLarge); },
-         {File, Refused, OpenError::None, -1}},
-        {"unknown selector",
-         [&] { return WriteFileToPlayer(2, held, twoSectors); },
-         {File, Refused, OpenError::None, -1}},
+        {"bytes reaching past the Linux partition",
+         [&] { return WriteToPlayer(held, PlanEnd - SectorSize, twoSectors, SectorSize); },
+         {Player, Refused, OpenError::None, PlanEnd - SectorSize}},
+        {"bytes that are not whole sectors",
+         [&] {
+             return WriteToPlayer(held, FirmwareOffset, std::span(twoSectors).first(1000),
+                                  TransferBlockSize);
+         },
+         {Player, Refused, OpenError::None, FirmwareOffset}},
         {"range past the file's end",
          [&] {
              return WriteRootImage(installer.path,
