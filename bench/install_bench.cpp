@@ -1,9 +1,11 @@
 // The whole install session, from finding the player to its last write, with the delivered
-// installer's root images, onto a fresh simulated player, against dd moving the same bytes: the
-// two reads (sector 0 and the firmware area) and the three writes (the boot sector, the new
-// firmware in whole 32 KiB blocks, the root image) with bs=32k oflag=direct,dsync; the ratio of the
-// medians (bar: at most 1.25). Then the installer's start-up time to its first detection (no
-// player attached), with and without the appended images: the images must not make it grow.
+// installer's root images, onto a fresh simulated player, against dd moving the same bytes in the
+// same order: the two reads (sector 0 and the firmware area), then each write with
+// bs=32k oflag=direct,dsync conv=fdatasync followed by its read-back with iflag=direct: the staged
+// copy of the new master image, the boot-table sector, the new firmware around that sector, the
+// boot-table sector again, the root image, sector 0. The ratio of the medians (bar: at most 1.15).
+// Then the installer's start-up time to its first detection (no player attached), with and
+// without the appended images: the images must not make it grow.
 // usage: install_bench [DIRECTORY [ROUNDS]]   (default: $TMPDIR or /tmp, 3 rounds)
 #include "disk/disk_map.h"
 #include "install/install_session.h"
@@ -52,7 +54,7 @@ double Timed(const std::string& commandLine) {
 double TimedInstall(std::vector<double>& steps) {
     const auto start = Clock::now();
     bool succeeded = false;
-    steps.assign(16, 0.0);
+    steps.assign(static_cast<std::size_t>(sorvex::InstallStep::WriteBootSector) + 1, 0.0);
     int current = -1;
     auto since = start;
     const auto progress = [&](sorvex::InstallStep step, std::int64_t, std::int64_t) {
@@ -145,36 +147,55 @@ int main(int argc, char** argv) {
         installSeconds.push_back(TimedInstall(stepSeconds));
         ok = installSeconds.back() >= 0;
 
-        // The same bytes as the install moved: its new firmware's length (from the master entry
-        // it wrote) rounded up to whole blocks, the root image, the boot sector.
-        const std::int64_t firmwareLength = 0x4600 + Le32At(player, FirmwareOffset + 0x4210);
-        const std::int64_t firmwareBlocks =
-            (firmwareLength + TransferBlockSize - 1) / TransferBlockSize;
+        // The same bytes as the install moved, taken from what it left: the new firmware's
+        // length (from the master entry it wrote) in whole blocks, the staged copy of its master
+        // image behind it (where the root image now lies), the root image, the boot sector.
+        const std::int64_t masterLength = Le32At(player, FirmwareOffset + 0x4210);
+        const std::int64_t firmwareLength =
+            (0x4600 + masterLength + TransferBlockSize - 1) / TransferBlockSize * TransferBlockSize;
+        const std::int64_t copyLength = (masterLength + SectorSize - 1) / SectorSize * SectorSize;
+        const std::int64_t staging = std::max(LinuxOffset, FirmwareOffset + firmwareLength);
         const std::string sector = directory + "/sector", dump = directory + "/dump",
                           boot = directory + "/boot", firmware = directory + "/firmware",
-                          root = directory + "/root";
-        ok = ok && Run(Dd("if=" + Quoted(player) + " of=" + Quoted(boot) + " bs=512 count=1")) &&
-             Run(Dd("if=" + Quoted(player) + " of=" + Quoted(firmware) +
-                    " bs=32k iflag=skip_bytes skip=" + std::to_string(FirmwareOffset) +
-                    " count=" + std::to_string(firmwareBlocks))) &&
-             Run(Dd("if=" + Quoted(player) + " of=" + Quoted(root) +
-                    " bs=32k iflag=skip_bytes,count_bytes skip=" + std::to_string(LinuxOffset) +
-                    " count=" + std::to_string(LinuxPartitionSize)));
+                          root = directory + "/root", staged = directory + "/staged",
+                          table = directory + "/table", head = directory + "/head",
+                          tail = directory + "/tail";
+        const auto take = [&](const std::string& to, std::int64_t position, std::int64_t length) {
+            return Run(Dd("if=" + Quoted(player) + " of=" + Quoted(to) +
+                          " bs=512 iflag=skip_bytes,count_bytes skip=" + std::to_string(position) +
+                          " count=" + std::to_string(length)));
+        };
+        ok = ok && take(boot, 0, SectorSize) && take(staged, FirmwareOffset + 0x4600, copyLength) &&
+             take(table, FirmwareOffset + 0x4200, SectorSize) &&
+             take(head, FirmwareOffset, 0x4200) &&
+             take(tail, FirmwareOffset + 0x4400, firmwareLength - 0x4400) &&
+             take(root, LinuxOffset, LinuxPartitionSize);
         fs::copy_file(original, ddDisk, fs::copy_options::overwrite_existing);
         Run("sync");
         const std::string disk = Quoted(ddDisk);
-        const std::string write = " bs=32k oflag=direct,dsync,seek_bytes conv=notrunc";
-        const double seconds =
-            Timed(Dd("if=" + disk + " of=" + Quoted(sector) + " bs=512 count=1") + " && " +
-                  Dd("if=" + disk + " of=" + Quoted(dump) +
-                     " bs=32k iflag=skip_bytes skip=" + std::to_string(FirmwareOffset) +
-                     " count=" + std::to_string(FirmwareDumpSize / TransferBlockSize)) +
-                  " && " + Dd("if=" + Quoted(boot) + " of=" + disk + write + " seek=0") + " && " +
-                  Dd("if=" + Quoted(firmware) + " of=" + disk + write +
-                     " seek=" + std::to_string(FirmwareOffset)) +
-                  " && " +
-                  Dd("if=" + Quoted(root) + " of=" + disk + write +
-                     " seek=" + std::to_string(LinuxOffset)));
+        // Each write made durable, then read back from the disk.
+        const auto written = [&](const std::string& from, std::int64_t position, std::int64_t length,
+                                 const char* blockSize) {
+            return " && " +
+                   Dd("if=" + Quoted(from) + " of=" + disk + " bs=" + blockSize +
+                      " oflag=direct,dsync,seek_bytes conv=notrunc,fdatasync seek=" +
+                      std::to_string(position)) +
+                   " && " +
+                   Dd("if=" + disk + " of=/dev/null bs=32k iflag=direct,skip_bytes,count_bytes skip=" +
+                      std::to_string(position) + " count=" + std::to_string(length));
+        };
+        const double seconds = Timed(
+            Dd("if=" + disk + " of=" + Quoted(sector) + " bs=512 count=1") + " && " +
+            Dd("if=" + disk + " of=" + Quoted(dump) + " bs=32k iflag=skip_bytes skip=" +
+               std::to_string(FirmwareOffset) +
+               " count=" + std::to_string(FirmwareDumpSize / TransferBlockSize)) +
+            written(staged, staging, copyLength, "32k") +
+            written(table, FirmwareOffset + 0x4200, SectorSize, "512") +
+            written(head, FirmwareOffset, 0x4200, "32k") +
+            written(tail, FirmwareOffset + 0x4400, firmwareLength - 0x4400, "32k") +
+            written(table, FirmwareOffset + 0x4200, SectorSize, "512") +
+            written(root, LinuxOffset, LinuxPartitionSize, "32k") +
+            written(boot, 0, SectorSize, "512"));
         ddSeconds.push_back(seconds);
         ok = ok && seconds >= 0;
         std::printf("round %d: install %.3f s, dd %.3f s; steps (ms):", round + 1,
@@ -206,7 +227,7 @@ int main(int argc, char** argv) {
     const double ratio = Median(installSeconds) / Median(ddSeconds);
     const double startUpRatio = Median(delivered) / Median(linked);
     std::printf(
-        "median: install %.3f s, dd %.3f s, ratio (install / dd) %.3f (bar: at most 1.25)\n",
+        "median: install %.3f s, dd %.3f s, ratio (install / dd) %.3f (bar: at most 1.15)\n",
         Median(installSeconds), Median(ddSeconds), ratio);
     std::printf("start-up to first detection, median of %d: with the images (%lld bytes) %.2f ms, "
                 "without them (%lld bytes) %.2f ms, ratio %.3f\n",
@@ -214,5 +235,5 @@ int main(int argc, char** argv) {
                 Median(delivered) * 1000, static_cast<long long>(fs::file_size(LINKED_INSTALLER)),
                 Median(linked) * 1000, startUpRatio);
     // The start-up may not grow with the images: allow only the noise of a few process starts.
-    return ratio <= 1.25 && startUpRatio <= 1.2 ? 0 : 2;
+    return ratio <= 1.15 && startUpRatio <= 1.2 ? 0 : 2;
 }

@@ -1,0 +1,276 @@
+// A power cut after any write of an install, or in the middle of one, on several simulated
+// players: every state the disk can be left in starts the player's own system. The writes are
+// taken from the platform layer's journal of a real install with the real tool; the journal is
+// first shown complete (replayed onto the disk as it was, it gives the installed disk), and the
+// installed disk is shown to be what writing the firmware, root image and table straight would
+// have made.
+#include "disk/boot_sector_template.h"
+#include "disk/disk_map.h"
+#include "disk/firmware_format.h"
+#include "disk/little_endian.h"
+#include "install/install_session.h"
+#include "layout/boot_sector.h"
+#include "payload/catalogue/carried_payloads.h"
+#include "payload/catalogue/payload_store.h"
+#include "tests/fixtures/boot_model.h"
+#include "tests/fixtures/bytes.h"
+#include "tests/fixtures/disk_journal.h"
+#include "tests/fixtures/player_test_disk.h"
+
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace sorvex {
+namespace {
+
+using fixtures::Bytes;
+using fixtures::PlayerDiskSpec;
+using fixtures::Quoted;
+
+// The data of boot-table entry 0 of a version-3 firmware at its place on the disk.
+Bytes OwnSystemOf(const Bytes& disk) {
+    const std::size_t entry = static_cast<std::size_t>(FirmwareOffset) + BootTableOffset;
+    const std::size_t data = static_cast<std::size_t>(FirmwareOffset) +
+                             GetLe32(disk, entry + ImageEntryDevOffset) + Version3DataShift;
+    return Bytes(disk.begin() + static_cast<std::ptrdiff_t>(data),
+                 disk.begin() + static_cast<std::ptrdiff_t>(data + GetLe32(disk, entry + ImageEntryLen)));
+}
+
+class Player {
+  public:
+    Player(const fixtures::TestDirectory& directory, const PlayerDiskSpec& spec)
+        : directory_(directory), disk_(directory, spec), ownSystem_(OwnSystemOf(disk_.Original())) {}
+
+    const std::string& Image() const { return disk_.Image(); }
+    const Bytes& Original() const { return disk_.Original(); }
+
+    InstallResult Install() {
+        InstallSession session({DELIVERED_INSTALLER, false});
+        if (std::optional<InstallFailure> failure = session.Find()) {
+            return {false, *failure};
+        }
+        return session.Run({});
+    }
+
+    fixtures::PlayerStart Start(std::span<const std::uint8_t> disk) const {
+        return fixtures::StartPlayer(disk, ownSystem_, loader_, CarriedKernel());
+    }
+
+    // What writing the new table, the tool's firmware and the English root image straight to
+    // their places makes of the disk as it was.
+    Bytes WrittenStraight(const Bytes& before) const {
+        Bytes disk = before;
+        Sector sectorZero{};
+        std::copy_n(before.begin(), SectorSize, sectorZero.begin());
+        const Sector table = WithMusicPosition(BootSectorTemplate, sectorZero);
+        std::copy(table.begin(), table.end(), disk.begin());
+
+        const std::string area = directory_.File("straight-area");
+        const std::string image = directory_.File("straight-image");
+        const std::string kernel = directory_.File("straight-kernel");
+        const std::string loader = directory_.File("straight-loader");
+        const std::string firmware = directory_.File("straight-firmware");
+        fixtures::WriteFile(area, Bytes(before.begin() + FirmwareOffset,
+                                        before.begin() + FirmwareOffset + FirmwareDumpSize));
+        fixtures::WriteFile(kernel, Bytes(CarriedKernel().begin(), CarriedKernel().end()));
+        fixtures::WriteFile(loader, loader_);
+        const std::string tool = Quoted(BOOTMERGE) + " -g mini -o ";
+        EXPECT_EQ(fixtures::Run(tool + Quoted(image) + " -e 0 " + Quoted(area) +
+                                fixtures::DiscardOutput),
+                  0);
+        EXPECT_EQ(fixtures::Run(tool + Quoted(firmware) + " -i " + Quoted(image) + " -l " +
+                                Quoted(kernel) + " " + Quoted(loader) + fixtures::DiscardOutput),
+                  0);
+        Bytes built = fixtures::ReadFile(firmware);
+        built.resize((built.size() + TransferBlockSize - 1) / TransferBlockSize * TransferBlockSize,
+                     0);
+        std::copy(built.begin(), built.end(), disk.begin() + FirmwareOffset);
+        const Bytes root = fixtures::ReadFile(ENGLISH_IMAGE);
+        std::copy(root.begin(), root.end(), disk.begin() + LinuxOffset);
+        return disk;
+    }
+
+  private:
+    const fixtures::TestDirectory& directory_;
+    fixtures::PlayerTestDisk disk_;
+    Bytes ownSystem_;
+    Bytes loader_ = DecodedLoader();
+};
+
+// Replays the journal onto the disk as it was before the install, judging the player after each
+// write and after each write torn in half; returns the states judged.
+int ExpectEveryCutStartsTheOwnSystem(const Player& player, const Bytes& before,
+                                     const std::vector<fixtures::JournalEntry>& journal) {
+    Bytes disk(before.begin(), before.begin() + PlanEnd);
+    int judged = 0;
+    const auto judge = [&](std::size_t write, const char* how) {
+        ++judged;
+        EXPECT_TRUE(player.Start(disk).OwnSystem)
+            << how << " write " << write << " of " << journal.size() << " (at byte "
+            << (write < journal.size() ? journal[write].position : -1) << ")";
+    };
+    judge(0, "before");
+    for (std::size_t write = 0; write < journal.size(); ++write) {
+        const std::int64_t torn = fixtures::TornSectors(journal[write]);
+        if (torn > 0) {
+            fixtures::Replay(disk, journal[write], torn);
+            judge(write, "torn in");
+        }
+        fixtures::Replay(disk, journal[write]);
+        judge(write + 1, "after");
+    }
+    return judged;
+}
+
+// Installs with the journal on; the journal, complete, and the disk before.
+struct JournaledInstall {
+    Bytes before;
+    Bytes after;
+    std::vector<fixtures::JournalEntry> journal;
+};
+
+JournaledInstall InstallWithJournal(Player& player) {
+    JournaledInstall install;
+    install.before = fixtures::ReadFile(player.Image());
+    {
+        fixtures::DiskJournal journal(player.Image());
+        const InstallResult result = player.Install();
+        EXPECT_TRUE(result.Succeeded) << static_cast<int>(result.Failure.Cause) << " "
+                                      << result.Failure.Detail;
+        install.journal = journal.Entries();
+    }
+    install.after = fixtures::ReadFile(player.Image());
+    Bytes replayed = install.before;
+    for (const fixtures::JournalEntry& entry : install.journal) {
+        fixtures::Replay(replayed, entry);
+    }
+    EXPECT_TRUE(replayed == install.after) << "the journal misses a write";
+    return install;
+}
+
+struct SimulatedPlayer {
+    const char* name;
+    std::int64_t systemImageLength;
+};
+
+class PowerCut : public ::testing::TestWithParam<SimulatedPlayer> {};
+
+TEST_P(PowerCut, EveryCutOfAnInstallStartsTheOwnSystem) {
+    fixtures::TestDirectory directory;
+    PlayerDiskSpec spec;
+    spec.systemImageLength = GetParam().systemImageLength;
+    Player player(directory, spec);
+    ASSERT_TRUE(player.Start(player.Original()).OwnSystem);
+
+    const JournaledInstall install = InstallWithJournal(player);
+    ASSERT_FALSE(install.journal.empty());
+    EXPECT_TRUE(install.after == player.WrittenStraight(install.before))
+        << "the install's final bytes are not the firmware, root image and table written straight";
+    const fixtures::PlayerStart installed = player.Start(install.after);
+    EXPECT_TRUE(installed.OwnSystem && installed.Linux);
+
+    const int judged = ExpectEveryCutStartsTheOwnSystem(player, install.before, install.journal);
+    std::int64_t bytes = 0;
+    for (const fixtures::JournalEntry& entry : install.journal) {
+        bytes += static_cast<std::int64_t>(entry.bytes.size());
+    }
+    std::cout << GetParam().name << ": " << install.journal.size() << " writes of " << bytes
+              << " bytes, " << judged << " states judged\n";
+}
+
+// Installing again over an install: the firmware partition is already the new size, so the
+// staged copy goes behind both firmwares inside it.
+TEST_P(PowerCut, EveryCutOfAReinstallStartsTheOwnSystem) {
+    fixtures::TestDirectory directory;
+    PlayerDiskSpec spec;
+    spec.systemImageLength = GetParam().systemImageLength;
+    Player player(directory, spec);
+    ASSERT_TRUE(player.Install().Succeeded);
+
+    const JournaledInstall install = InstallWithJournal(player);
+    const fixtures::PlayerStart installed = player.Start(install.after);
+    EXPECT_TRUE(installed.OwnSystem && installed.Linux);
+    const int judged = ExpectEveryCutStartsTheOwnSystem(player, install.before, install.journal);
+    std::cout << GetParam().name << " again: " << install.journal.size() << " writes, " << judged
+              << " states judged\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(SimulatedPlayers, PowerCut,
+                         ::testing::Values(SimulatedPlayer{"Small", 64 * 1024 + 300},
+                                           SimulatedPlayer{"LikeTheFixture", 1 * fixtures::MiB + 12345},
+                                           SimulatedPlayer{"Large", 3 * fixtures::MiB + 4321}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The model itself, held to what it must tell apart.
+TEST(BootModel, TellsAPlayerThatStartsItsOwnSystemFromOneThatDoesNot) {
+    fixtures::TestDirectory directory;
+    Player player(directory, PlayerDiskSpec{});
+    const Bytes original = player.Original();
+    const fixtures::PlayerStart before = player.Start(original);
+    EXPECT_TRUE(before.OwnSystem);
+    EXPECT_FALSE(before.Linux);
+    ASSERT_TRUE(player.Install().Succeeded);
+    const Bytes installed = fixtures::ReadFile(player.Image());
+
+    const std::size_t bootEntry = static_cast<std::size_t>(FirmwareOffset) + BootTableOffset;
+    const std::size_t masterData = static_cast<std::size_t>(FirmwareOffset) + 0x4600;
+    struct Case {
+        const char* name;
+        const Bytes& disk;
+        std::function<void(Bytes&)> damage;
+    };
+    const Case cases[] = {
+        {"a flipped byte in the system image", original,
+         [&](Bytes& disk) { disk[masterData + 1000] ^= 1; }},
+        {"no 55 AA", original, [](Bytes& disk) { disk[511] = 0; }},
+        {"a version-2 header", original,
+         [](Bytes& disk) { disk[static_cast<std::size_t>(FirmwareOffset) + 0x10A] = 2; }},
+        {"a master entry over a half-written image", installed,
+         [&](Bytes& disk) {
+             std::fill(disk.begin() + static_cast<std::ptrdiff_t>(masterData) + 0x40000,
+                       disk.begin() + static_cast<std::ptrdiff_t>(masterData) + 0x80000, 0);
+         }},
+        {"a wrong image 0 in the loader's table", installed,
+         [&](Bytes& disk) {
+             // Image 0's entry made the kernel's: a valid image, but not the player's system.
+             const std::size_t loader = masterData + GetLe32(disk, bootEntry + ImageEntryEntryOffset);
+             std::copy_n(disk.begin() + static_cast<std::ptrdiff_t>(loader + 0x100 + 40), 40,
+                         disk.begin() + static_cast<std::ptrdiff_t>(loader + 0x100));
+         }},
+        {"an entry point past the data", original,
+         [&](Bytes& disk) { PutLe32(disk, bootEntry + ImageEntryEntryOffset, 0x7FFFFFFF); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes disk = c.disk;
+        c.damage(disk);
+        EXPECT_FALSE(player.Start(disk).OwnSystem);
+    }
+    const fixtures::PlayerStart after = player.Start(installed);
+    EXPECT_TRUE(after.OwnSystem);
+    EXPECT_TRUE(after.Linux);
+}
+
+// A firmware partition that holds no place for the staged copy: refused before any write.
+TEST(WriteOrder, APlayerWithNoRoomForTheStagedCopyIsRefusedUntouched) {
+    fixtures::TestDirectory directory;
+    PlayerDiskSpec spec;
+    spec.systemImageLength = 4 * fixtures::MiB;
+    Player player(directory, spec);
+    Bytes sector = fixtures::ReadBytes(player.Image(), 0, SectorSize);
+    PutLe32(sector, PartitionEntryOffset(1) + EntrySectorCount, FirmwarePartitionSectors);
+    fixtures::WriteBytes(player.Image(), 0, sector);
+    const Bytes before = fixtures::ReadFile(player.Image());
+
+    const InstallResult result = player.Install();
+
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_EQ(result.Failure.Cause, FailureCause::PlayerDoesNotFit);
+    EXPECT_EQ(result.Failure.Step, InstallStep::PlanWriteOrder);
+    EXPECT_FALSE(result.Failure.PlayerWritten);
+    EXPECT_NE(result.Failure.Detail.find("no room for a copy"), std::string::npos);
+    EXPECT_TRUE(fixtures::ReadFile(player.Image()) == before);
+}
+
+} // namespace
+} // namespace sorvex
