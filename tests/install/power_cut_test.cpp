@@ -57,8 +57,8 @@ class Player {
     }
 
     // What writing the new table, the tool's firmware and the English root image straight to
-    // their places makes of the disk as it was.
-    Bytes WrittenStraight(const Bytes& before) const {
+    // their places makes of the disk as it was; bytes: how many that writes.
+    Bytes WrittenStraight(const Bytes& before, std::int64_t& bytes) const {
         Bytes disk = before;
         Sector sectorZero{};
         std::copy_n(before.begin(), SectorSize, sectorZero.begin());
@@ -87,6 +87,7 @@ class Player {
         std::copy(built.begin(), built.end(), disk.begin() + FirmwareOffset);
         const Bytes root = fixtures::ReadFile(ENGLISH_IMAGE);
         std::copy(root.begin(), root.end(), disk.begin() + LinuxOffset);
+        bytes = SectorSize + static_cast<std::int64_t>(built.size() + root.size());
         return disk;
     }
 
@@ -164,7 +165,8 @@ TEST_P(PowerCut, EveryCutOfAnInstallStartsTheOwnSystem) {
 
     const JournaledInstall install = InstallWithJournal(player);
     ASSERT_FALSE(install.journal.empty());
-    EXPECT_TRUE(install.after == player.WrittenStraight(install.before))
+    std::int64_t straight = 0;
+    EXPECT_TRUE(install.after == player.WrittenStraight(install.before, straight))
         << "the install's final bytes are not the firmware, root image and table written straight";
     const fixtures::PlayerStart installed = player.Start(install.after);
     EXPECT_TRUE(installed.OwnSystem && installed.Linux);
@@ -175,7 +177,8 @@ TEST_P(PowerCut, EveryCutOfAnInstallStartsTheOwnSystem) {
         bytes += static_cast<std::int64_t>(entry.bytes.size());
     }
     std::cout << GetParam().name << ": " << install.journal.size() << " writes of " << bytes
-              << " bytes, " << judged << " states judged\n";
+              << " bytes (" << bytes - straight << " more than writing straight), " << judged
+              << " states judged\n";
 }
 
 // Installing again over an install: the firmware partition is already the new size, so the
