@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """sorvex-install.exe end to end under Wine: a whole install onto a simulated player.
 
-The player is a disk image in a drive directory that SORVEX_DRIVE_DIR names; it is made, and the
-disk checked afterwards, with the Linux tools that Wine cannot run (mkfs.fat, mtools, e2fsck,
-fsck.fat); the firmware tool is the Windows bootmerge.exe under Wine. The installer runs with
+The player is a disk image in a drive directory that SORVEX_DRIVE_DIR names: the Windows build's
+make-player-disk.exe makes it under Wine, and the Linux tools that Wine cannot run (mkfs.fat,
+mtools) give it its music partition, as on Linux; the disk is checked afterwards with e2fsck and
+fsck.fat on the host, and with the Windows bootmerge.exe under Wine. The installer runs with
 --yes from a temporary directory whose name holds blanks and the command processor's
 metacharacters, so its work files and its .bat go there.
 
@@ -17,7 +18,6 @@ plan changed; no work file is left.
 """
 import argparse
 import os
-import random
 import shutil
 import subprocess
 import sys
@@ -53,24 +53,16 @@ def run(command, **kwargs):
     return subprocess.run(command, check=False, **kwargs)
 
 
-def made_up_bytes(count, seed):
-    return random.Random(seed).randbytes(count)
-
-
-def player_sector_zero():
-    sector = bytearray(SECTOR)
-    sector[3:11] = b"MSWIN4.1"
-    sector[71:90] = b"iPod       FAT32   "
-    sector[440:444] = (0xEFBEADDE).to_bytes(4, "little")
-    music_sectors = DISK_SIZE // SECTOR - MUSIC_FIRST_SECTOR
-    sector[446 + 8:446 + 12] = FIRMWARE_FIRST_SECTOR.to_bytes(4, "little")
-    sector[446 + 12:446 + 16] = (MUSIC_FIRST_SECTOR - FIRMWARE_FIRST_SECTOR).to_bytes(4, "little")
-    sector[462] = 0x80
-    sector[462 + 4] = 0x0B
-    sector[462 + 8:462 + 12] = MUSIC_FIRST_SECTOR.to_bytes(4, "little")
-    sector[462 + 12:462 + 16] = music_sectors.to_bytes(4, "little")
-    sector[510:512] = b"\x55\xaa"
-    return bytes(sector)
+def pattern_bytes(count, seed):
+    """PatternBytes of tests/fixtures/bytes.cpp: the same bytes for the same seed."""
+    state = (seed * 2654435761 + 1) & 0xFFFFFFFF
+    out = bytearray(count)
+    for i in range(count):
+        state ^= (state << 13) & 0xFFFFFFFF
+        state ^= state >> 17
+        state ^= (state << 5) & 0xFFFFFFFF
+        out[i] = (state | 1) & 0xFF
+    return bytes(out)
 
 
 def bootmerge(args, tool, arguments):
@@ -79,40 +71,28 @@ def bootmerge(args, tool, arguments):
     return result.returncode == 0
 
 
-def write_at(path, offset, data):
-    with open(path, "r+b") as disk:
-        disk.seek(offset)
-        disk.write(data)
-
-
 def make_player_disk(args, work, disk):
-    with open(disk, "wb") as image:
+    """The simulated player of the C++ tests: make-player-disk.exe (MakePlayerDisk) lays down
+    sector 0 and the firmware, then the music partition gets what MakeMusicPartition of
+    tests/fixtures/player_music_posix.cpp gives it on Linux, which Wine cannot: the same mkfs.fat
+    parameters and files, on a zeroed partition, so the disk is the Linux one byte for byte but for
+    the files' times."""
+    if run([args.wine, args.make_player_disk, windows_path(disk)],
+           stdout=subprocess.DEVNULL).returncode != 0:
+        sys.exit("make-player-disk.exe could not make the simulated player")
+    music_start = MUSIC_FIRST_SECTOR * SECTOR
+    with open(disk, "r+b") as image:
+        image.truncate(music_start)
         image.truncate(DISK_SIZE)
-    write_at(disk, 0, player_sector_zero())
 
-    system = os.path.join(work, "system")
-    loader = os.path.join(work, "loader")
-    firmware = os.path.join(work, "firmware")
-    with open(system, "wb") as f:
-        f.write(b"MADE-UP PLAYER SYSTEM" + made_up_bytes(1024 * 1024 + 12345 - 21, 2004))
-    loader_bytes = bytearray(made_up_bytes(6000, 2005))
-    loader_bytes[0x100:0x1C8] = bytes(0x1C8 - 0x100)  # its image table
-    with open(loader, "wb") as f:
-        f.write(loader_bytes)
-    if not bootmerge(args, args.bootmerge, ["-g", "mini", "-o", windows_path(firmware), "-l",
-                                            windows_path(system), windows_path(loader)]):
-        sys.exit("bootmerge.exe could not build the player's own firmware")
-    with open(firmware, "rb") as f:
-        write_at(disk, FIRMWARE_OFFSET, f.read())
-
-    music_kib = (DISK_SIZE - MUSIC_FIRST_SECTOR * SECTOR) // 1024
+    music_kib = (DISK_SIZE - music_start) // 1024
     made = run([args.mkfs_fat, "-F", "32", "-s", "1", "-S", "512", "--invariant", "-n", "MUSIC",
                 "-h", str(MUSIC_FIRST_SECTOR), "--offset=" + str(MUSIC_FIRST_SECTOR), disk,
                 str(music_kib)], stdout=subprocess.DEVNULL).returncode == 0
     songs = os.path.join(work, "songs")
     with open(songs, "wb") as f:
-        f.write(made_up_bytes(300000, 7))
-    partition = disk + "@@" + str(MUSIC_FIRST_SECTOR * SECTOR)
+        f.write(pattern_bytes(300000, 7))
+    partition = disk + "@@" + str(music_start)
     environment = dict(os.environ, MTOOLS_SKIP_CHECK="1")
     for command in ([args.mmd, "-i", partition, "::/Music"],
                     [args.mcopy, "-i", partition, songs, "::/Music/SONG1.MP3"],
@@ -172,8 +152,8 @@ def clean(command, data, work, name):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for option in ("wine", "installer", "bootmerge", "boot-sector", "kernel", "loader", "english",
-                   "mkfs-fat", "mmd", "mcopy", "e2fsck", "fsck-fat"):
+    for option in ("wine", "installer", "make-player-disk", "bootmerge", "boot-sector", "kernel",
+                   "loader", "english", "mkfs-fat", "mmd", "mcopy", "e2fsck", "fsck-fat"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
 
