@@ -135,6 +135,8 @@ int main(int argc, char** argv) {
     // The session finds the player in the drive directory and names its work files under TMPDIR.
     setenv("SORVEX_DRIVE_DIR", drives.c_str(), 1);
     setenv("TMPDIR", work.c_str(), 1);
+    const std::string backups = directory + "/backups";
+    setenv("SORVEX_BACKUP_DIR", backups.c_str(), 1);
     std::printf("directory: %s\ninstaller: %s\n", directory.c_str(), DELIVERED_INSTALLER);
 
     std::vector<double> installSeconds;

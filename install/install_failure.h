@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace sorvex {
 
@@ -23,6 +24,9 @@ enum class FailureCause {
     InstallerUnreadable, // the installer's own file cannot be read or does not carry its images
     InstallerDamaged,    // something it carries differs from what its build put in
     ToolFailed,          // the firmware tool failed or built nothing usable
+    BackupFailed,        // the backup could not be written, or did not read back whole
+    NoBackup,            // a restore found no backup of this player
+    BackupUnusable,      // the backup to restore is damaged, or not of this player
     WriteFailed,         // a write to the player failed
     ReadBackDiffers,     // what the player's disk holds after a write is not what was written
     Stopped,             // stopped at the user's request before anything was written
@@ -43,5 +47,15 @@ struct InstallFailure {
     // For NoSpace: the bytes the work files need.
     std::int64_t BytesNeeded = 0;
 };
+
+inline InstallFailure FailureOf(FailureCause cause, std::string subject = "",
+                                std::string detail = "", std::int64_t position = -1) {
+    InstallFailure failure;
+    failure.Cause = cause;
+    failure.Subject = std::move(subject);
+    failure.Detail = std::move(detail);
+    failure.Position = position;
+    return failure;
+}
 
 } // namespace sorvex

@@ -5,7 +5,9 @@
 
 #include "disk/disk_map.h"
 #include "disk/firmware_format.h"
+#include "install/backup_match.h"
 #include "install/prepare_boot_sector.h"
+#include "layout/installed_firmware.h"
 #include "layout/new_firmware_contents.h"
 #include "layout/plan_check.h"
 #include "payload/catalogue/carried_payloads.h"
@@ -13,6 +15,7 @@
 #include "payload/catalogue/payload_check.h"
 #include "payload/catalogue/payload_store.h"
 #include "payload/catalogue/root_images.h"
+#include "platform/backup_directory.h"
 #include "platform/drive_use.h"
 #include "platform/temporary_files.h"
 #include "player/find_player.h"
@@ -21,6 +24,7 @@
 #include "work/tool_run.h"
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 
 namespace sorvex {
@@ -35,16 +39,6 @@ constexpr auto ExtractedImageHead = static_cast<std::int64_t>(ExtractedImageHead
 std::int64_t WorkSpaceNeeded() {
     return 2 * SectorSize + FirmwareDumpSize + (FirmwareDumpSize + ExtractedImageHead) +
            FirmwarePartitionSize + CarriedPayloadBytes() + 64 * 1024;
-}
-
-InstallFailure Failure(FailureCause cause, std::string subject = "", std::string detail = "",
-                       std::int64_t position = -1) {
-    InstallFailure failure;
-    failure.Cause = cause;
-    failure.Subject = std::move(subject);
-    failure.Detail = std::move(detail);
-    failure.Position = position;
-    return failure;
 }
 
 // A failure on the player's side, sorted by what the system said.
@@ -68,7 +62,7 @@ FailureCause WorkFileCause(platform::OpenError error) {
 
 // The player's disk is in use: which partition, and where it is mounted, as far as can be told.
 InstallFailure InUse(const std::string& drivePath) {
-    return PlayerInUse(drivePath).value_or(Failure(FailureCause::InUse, drivePath));
+    return PlayerInUse(drivePath).value_or(FailureOf(FailureCause::InUse, drivePath));
 }
 
 std::string ToolEnding(const ToolRunOutcome& outcome) {
@@ -127,7 +121,7 @@ std::optional<InstallFailure> PlayerInUse(const std::string& drivePath) {
     if (!use.InUse) {
         return std::nullopt;
     }
-    return Failure(FailureCause::InUse, use.What, use.MountPoint);
+    return FailureOf(FailureCause::InUse, use.What, use.MountPoint);
 }
 
 InstallSession::InstallSession(InstallRequest request) : request_(std::move(request)) {}
@@ -139,7 +133,7 @@ InstallSession::~InstallSession() {
 std::optional<InstallFailure> InstallSession::Find() {
     bool drivesRefused = false;
     if (FindPlayer(drive_, drivesRefused) == -1) {
-        return Failure(drivesRefused ? FailureCause::NoRights : FailureCause::NotFound);
+        return FailureOf(drivesRefused ? FailureCause::NoRights : FailureCause::NotFound);
     }
     return PlayerInUse(drive_.Path);
 }
@@ -159,15 +153,16 @@ InstallResult InstallSession::Run(InstallCallbacks callbacks, WorkFiles named) {
         Step(InstallStep::RunTool, [this] { return RunTool(); }) &&
         Step(InstallStep::CheckNewFirmware, [this] { return CheckNewFirmware(); }) &&
         Step(InstallStep::PlanWriteOrder, [this] { return PlanWriteOrder(); }) &&
+        Step(InstallStep::KeepBackup, [this] { return KeepBackup(); }) &&
         Step(InstallStep::CheckPlayerUnchanged, [this] { return CheckPlayerUnchanged(); }) &&
         !StopBefore(InstallStep::StageFirmware);
     const bool completed = checked && WriteAll();
     RemoveWorkFiles(files_);
     player_ = platform::File();
-    return {completed, failure_.value_or(InstallFailure{})};
+    return {completed, failure_.value_or(InstallFailure{}), backupPath_};
 }
 
-template <typename Action> bool InstallSession::Step(InstallStep step, Action action) {
+bool InstallSession::Step(InstallStep step, const std::function<bool()>& action) {
     if (StopBefore(step)) {
         return false;
     }
@@ -182,7 +177,7 @@ bool InstallSession::StopBefore(InstallStep step) {
         return false;
     }
     step_ = step;
-    return !Fail(Failure(FailureCause::Stopped));
+    return !Fail(FailureOf(FailureCause::Stopped));
 }
 
 bool InstallSession::Fail(InstallFailure failure) {
@@ -208,7 +203,7 @@ ProcessMessagesHook InstallSession::Hook() {
 }
 
 InstallFailure InstallSession::PlayerFailure(const TransferFailure& failure, bool writing) const {
-    return Failure(PlayerCause(failure.Error, writing), drive_.Path, "", failure.Position);
+    return FailureOf(PlayerCause(failure.Error, writing), drive_.Path, "", failure.Position);
 }
 
 bool InstallSession::Hold() {
@@ -217,13 +212,13 @@ bool InstallSession::Hold() {
         return Fail(InUse(drive_.Path));
     }
     if (held.error != platform::OpenError::None) {
-        return Fail(Failure(PlayerCause(held.error, false), drive_.Path));
+        return Fail(FailureOf(PlayerCause(held.error, false), drive_.Path));
     }
     player_ = std::move(held.file);
     // Where the system cannot tell a disk's identity, its length and sector 0 still have to match.
     if (player_.Identity().value_or(platform::FileIdentity{}) != drive_.Identity ||
         player_.Length() != drive_.Length) {
-        return Fail(Failure(FailureCause::Changed, drive_.Path,
+        return Fail(FailureOf(FailureCause::Changed, drive_.Path,
                             "another disk is now where the player was found"));
     }
     Sector sectorZero{};
@@ -231,7 +226,7 @@ bool InstallSession::Hold() {
         return Fail(PlayerFailure(*failure, false));
     }
     if (sectorZero != drive_.SectorZero) {
-        return Fail(Failure(FailureCause::Changed, drive_.Path,
+        return Fail(FailureOf(FailureCause::Changed, drive_.Path,
                             "its first sector changed since it was checked"));
     }
     return true;
@@ -240,13 +235,13 @@ bool InstallSession::Hold() {
 bool InstallSession::CheckRootImages() {
     const RootImagesCheck check = sorvex::CheckRootImages(request_.InstallerPath);
     if (check == RootImagesCheck::FileUnreadable) {
-        return Fail(Failure(FailureCause::InstallerUnreadable, request_.InstallerPath));
+        return Fail(FailureOf(FailureCause::InstallerUnreadable, request_.InstallerPath));
     }
     const std::optional<ImageRange> range =
         RootImageRange(request_.Japanese ? JapaneseImage : EnglishImage,
                        FileLengthOf(request_.InstallerPath));
     if (check != RootImagesCheck::Carried || !range) {
-        return Fail(Failure(FailureCause::InstallerUnreadable, request_.InstallerPath,
+        return Fail(FailureOf(FailureCause::InstallerUnreadable, request_.InstallerPath,
                             "it does not carry both root filesystem images"));
     }
     imageStart_ = range->start;
@@ -258,7 +253,7 @@ bool InstallSession::CheckPayloads() {
     const std::optional<CarriedPayload> damaged = DamagedPayload(
         request_.InstallerPath, request_.Japanese ? JapaneseImage : EnglishImage);
     if (damaged) {
-        return Fail(Failure(FailureCause::InstallerDamaged, PayloadName(*damaged)));
+        return Fail(FailureOf(FailureCause::InstallerDamaged, PayloadName(*damaged)));
     }
     return true;
 }
@@ -269,14 +264,14 @@ bool InstallSession::NameWorkFiles() {
         const std::string root = platform::TemporaryDirectory();
         const std::int64_t free = platform::FreeSpace(root);
         InstallFailure failure =
-            Failure(free >= 0 && free < needed ? FailureCause::NoSpace : FailureCause::WorkFilesFailed,
+            FailureOf(free >= 0 && free < needed ? FailureCause::NoSpace : FailureCause::WorkFilesFailed,
                     root);
         failure.BytesNeeded = needed;
         return Fail(failure);
     }
     const std::int64_t free = platform::FreeSpace(files_.Directory);
     if (free >= 0 && free < needed) {
-        InstallFailure failure = Failure(FailureCause::NoSpace, files_.Directory);
+        InstallFailure failure = FailureOf(FailureCause::NoSpace, files_.Directory);
         failure.BytesNeeded = needed;
         return Fail(failure);
     }
@@ -286,11 +281,11 @@ bool InstallSession::NameWorkFiles() {
 bool InstallSession::PrepareBootSector() {
     const BootSectorPreparation prepared = sorvex::PrepareBootSector(drive_.SectorZero, files_);
     if (!prepared.Prepared) {
-        return Fail(Failure(WorkFileCause(prepared.Error), prepared.FailedPath));
+        return Fail(FailureOf(WorkFileCause(prepared.Error), prepared.FailedPath));
     }
     const std::vector<std::uint8_t> sector = ReadWholeFile(files_.BootSectorPath);
     if (sector.size() != newSectorZero_.size()) {
-        return Fail(Failure(FailureCause::WorkFilesFailed, files_.BootSectorPath));
+        return Fail(FailureOf(FailureCause::WorkFilesFailed, files_.BootSectorPath));
     }
     std::copy(sector.begin(), sector.end(), newSectorZero_.begin());
     return true;
@@ -299,7 +294,7 @@ bool InstallSession::PrepareBootSector() {
 bool InstallSession::CheckPlayerTable() {
     const PlanMismatch mismatch = sorvex::CheckPlayerTable(drive_.SectorZero, drive_.Length);
     if (mismatch != PlanMismatch::None) {
-        return Fail(Failure(FailureCause::PlayerDoesNotFit, drive_.Path,
+        return Fail(FailureOf(FailureCause::PlayerDoesNotFit, drive_.Path,
                             PlanMismatchText(mismatch, drive_.SectorZero)));
     }
     return true;
@@ -315,33 +310,69 @@ bool InstallSession::SaveFirmwareArea() {
     if (failure->Side == TransferSide::Player) {
         return Fail(PlayerFailure(*failure, false));
     }
-    return Fail(Failure(WorkFileCause(failure->Error), files_.FirmwareDumpPath));
+    return Fail(FailureOf(WorkFileCause(failure->Error), files_.FirmwareDumpPath));
 }
 
 // The new firmware carries the player's own system on with a fresh checksum, so a damaged one
 // would be started as if it were whole: it is refused here, before the tool sees it.
 bool InstallSession::CheckOwnSystem() {
-    const OwnSystemProblem problem = sorvex::CheckOwnSystem(firmwareArea_, ownSystem_);
+    const OwnSystemProblem problem = sorvex::CheckOwnSystem(firmwareArea_, started_);
     if (problem != OwnSystemProblem::None) {
-        return Fail(Failure(FailureCause::PlayerDamaged, drive_.Path,
+        return Fail(FailureOf(FailureCause::PlayerDamaged, drive_.Path,
                             std::string(OwnSystemProblemText(problem))));
     }
+    ownSystem_ = started_;
+    toolArea_ = firmwareArea_;
+    const std::optional<OwnSystem> inside =
+        SystemInsideOurFirmware(firmwareArea_, started_, DecodedLoader());
+    if (!inside) {
+        // This installer's table with a firmware that is not this installer's: what the player
+        // would carry over is not its own system.
+        if (ReadPartitionEntry(drive_.SectorZero, 3).type == PartitionTypeLinux) {
+            return Fail(FailureOf(FailureCause::PlayerDamaged, drive_.Path,
+                                "its firmware is neither its own nor a complete firmware of this "
+                                "installer"));
+        }
+        return true;
+    }
+    carriesOurFirmware_ = true;
+    toolArea_ = AreaForReinstall(*inside);
+    if (sorvex::CheckOwnSystem(toolArea_, ownSystem_) != OwnSystemProblem::None) {
+        return Fail(FailureOf(FailureCause::PlayerDamaged, drive_.Path,
+                            "the system inside this installer's firmware is not whole"));
+    }
+    if (const TransferResult failure = SaveToWorkFile(toolArea_, files_.FirmwareDumpPath)) {
+        return Fail(FailureOf(WorkFileCause(failure->Error), files_.FirmwareDumpPath));
+    }
     return true;
+}
+
+std::vector<std::uint8_t> InstallSession::AreaForReinstall(const OwnSystem& inside) {
+    const PlayerNow player{drive_.Length, drive_.SectorZero, inside.entry};
+    for (const KeptBackup& kept : KeptBackups(platform::BackupDirectory())) {
+        PlayerBackup original;
+        if (!kept.Identity.CarriedOurFirmware && !BackupMismatch(kept.Identity, player) &&
+            ReadBackup(kept.Path, original) == BackupProblem::None) {
+            original.Area.resize(static_cast<std::size_t>(FirmwareDumpSize));
+            return original.Area;
+        }
+    }
+    return AreaStartingSystem(firmwareArea_, inside);
 }
 
 bool InstallSession::RunTool() {
     const ToolRunOutcome outcome = RunFirmwareTool(files_, callbacks_.ProcessMessages,
                                                    callbacks_.StopRequested);
     if (outcome.end == ToolRunEnd::Stopped) {
-        return Fail(Failure(FailureCause::Stopped));
+        return Fail(FailureOf(FailureCause::Stopped));
     }
     if (outcome.end != ToolRunEnd::Exited || outcome.code != 0 ||
         FileLengthOf(files_.AppleImagePath) <= ExtractedImageHead) {
-        return Fail(Failure(FailureCause::ToolFailed, ToolEnding(outcome), outcome.message));
+        return Fail(FailureOf(FailureCause::ToolFailed, ToolEnding(outcome), outcome.message));
     }
     // What the new firmware is built from must be the very bytes that were checked.
-    if (ReadWholeFile(files_.AppleImagePath) != ExtractedImageOf(firmwareArea_, ownSystem_)) {
-        return Fail(Failure(FailureCause::ToolFailed,
+    if (ReadWholeFile(files_.AppleImagePath) != ExtractedImageOf(toolArea_, ownSystem_)) {
+        return Fail(FailureOf(FailureCause::ToolFailed,
                             "the image it split out is not the player's own system"));
     }
     return true;
@@ -352,46 +383,76 @@ bool InstallSession::RunTool() {
 bool InstallSession::CheckNewFirmware() {
     const NewFirmwareCheck check = sorvex::CheckNewFirmware(files_.NewFirmwarePath);
     if (check != NewFirmwareCheck::Good) {
-        return Fail(Failure(FailureCause::ToolFailed, NewFirmwareCheckText(check)));
+        return Fail(FailureOf(FailureCause::ToolFailed, NewFirmwareCheckText(check)));
     }
     newFirmware_ = ReadWholeFile(files_.NewFirmwarePath);
     const NewFirmwareProblem problem =
         CheckNewFirmwareContents(newFirmware_, ownSystem_.entry, CarriedKernel());
     if (problem != NewFirmwareProblem::None) {
-        return Fail(Failure(FailureCause::ToolFailed,
+        return Fail(FailureOf(FailureCause::ToolFailed,
                             std::string(NewFirmwareProblemText(problem))));
     }
     return true;
 }
 
 bool InstallSession::PlanWriteOrder() {
-    const WriteOrderProblem problem = PlanFirmwareWrites(drive_.SectorZero, ownSystem_, newFirmware_,
+    const WriteOrderProblem problem = PlanFirmwareWrites(drive_.SectorZero, started_, newFirmware_,
                                                          imageEnd_ - imageStart_, writes_);
     if (problem == WriteOrderProblem::NotAFirmware) {
-        return Fail(Failure(FailureCause::ToolFailed, std::string(WriteOrderProblemText(problem))));
+        return Fail(FailureOf(FailureCause::ToolFailed, std::string(WriteOrderProblemText(problem))));
     }
     if (problem != WriteOrderProblem::None) {
-        return Fail(Failure(FailureCause::PlayerDoesNotFit, drive_.Path,
+        return Fail(FailureOf(FailureCause::PlayerDoesNotFit, drive_.Path,
                             std::string(WriteOrderProblemText(problem))));
     }
     return true;
 }
 
-// Between the first read and now another program may have written the disk around our hold
-// (a plain open is not kept out by it); what goes to the player was made from what was read.
+// Read from the held player, so the backup is of the very disk that is written; what it holds of
+// sector 0 and the firmware area must be what the checks saw.
+bool InstallSession::KeepBackup() {
+    backup_.Area.assign(static_cast<std::size_t>(PlanEnd - FirmwareOffset), 0);
+    Sector sectorZero{};
+    TransferResult failure = ReadFromPlayer(player_, 0, sectorZero, SectorSize);
+    if (!failure) {
+        failure = ReadFromPlayer(player_, FirmwareOffset, backup_.Area, TransferBlockSize, Hook());
+    }
+    if (failure) {
+        return Fail(PlayerFailure(*failure, false));
+    }
+    if (sectorZero != drive_.SectorZero ||
+        !std::equal(firmwareArea_.begin(), firmwareArea_.end(), backup_.Area.begin())) {
+        return Fail(FailureOf(FailureCause::Changed, drive_.Path,
+                            "its first sector or firmware area changed while it was checked"));
+    }
+    backup_.Identity = {drive_.Length, sectorZero, started_.entry,
+                        static_cast<std::int64_t>(std::time(nullptr)), carriesOurFirmware_};
+    std::string why;
+    const std::string directory = platform::BackupDirectory();
+    const std::optional<std::string> path = sorvex::KeepBackup(directory, backup_, why);
+    if (!path) {
+        return Fail(FailureOf(FailureCause::BackupFailed, directory, why));
+    }
+    backupPath_ = *path;
+    return true;
+}
+
+// Between the backup and now another program may have written the disk around our hold (a plain
+// open is not kept out by it); what goes to the player was made from what was read, and the
+// backup must be what the player holds.
 bool InstallSession::CheckPlayerUnchanged() {
     bool sectorZeroHolds = false;
     bool areaHolds = false;
     TransferResult failure =
         PlayerHolds(player_, 0, drive_.SectorZero, SectorSize, sectorZeroHolds);
     if (!failure) {
-        failure = PlayerHolds(player_, FirmwareOffset, firmwareArea_, TransferBlockSize, areaHolds);
+        failure = PlayerHolds(player_, FirmwareOffset, backup_.Area, TransferBlockSize, areaHolds);
     }
     if (failure) {
         return Fail(PlayerFailure(*failure, false));
     }
     if (!sectorZeroHolds || !areaHolds) {
-        return Fail(Failure(FailureCause::Changed, drive_.Path,
+        return Fail(FailureOf(FailureCause::Changed, drive_.Path,
                             "its first sector or firmware area changed while it was checked"));
     }
     return true;
@@ -441,7 +502,7 @@ bool InstallSession::WriteAndReadBack(std::int64_t position, std::span<const std
         return Fail(PlayerFailure(*failure, true));
     }
     if (!player_.Flush()) {
-        return Fail(Failure(PlayerCause(player_.LastError(), true), drive_.Path));
+        return Fail(FailureOf(PlayerCause(player_.LastError(), true), drive_.Path));
     }
     bool holds = false;
     if (const TransferResult failure =
@@ -449,7 +510,7 @@ bool InstallSession::WriteAndReadBack(std::int64_t position, std::span<const std
         return Fail(PlayerFailure(*failure, false));
     }
     if (!holds) {
-        return Fail(Failure(FailureCause::ReadBackDiffers, drive_.Path, "", position));
+        return Fail(FailureOf(FailureCause::ReadBackDiffers, drive_.Path, "", position));
     }
     return true;
 }
@@ -458,7 +519,7 @@ bool InstallSession::SwitchBootTable(const Sector& bootTable) {
     // The disk's own cache may hold what was written so far; it must be on the medium before the
     // player is pointed at it.
     if (!player_.Flush()) {
-        return Fail(Failure(PlayerCause(player_.LastError(), true), drive_.Path));
+        return Fail(FailureOf(PlayerCause(player_.LastError(), true), drive_.Path));
     }
     return WriteAndReadBack(FirmwareOffset + static_cast<std::int64_t>(BootTableOffset), bootTable,
                             SectorSize);
@@ -471,13 +532,13 @@ bool InstallSession::WriteRootImage() {
     if (const TransferResult failure = sorvex::WriteRootImage(
             request_.InstallerPath, {imageStart_, imageEnd_}, player_, hook)) {
         if (failure->Side == TransferSide::File) {
-            return Fail(Failure(FailureCause::InstallerUnreadable, request_.InstallerPath, "",
+            return Fail(FailureOf(FailureCause::InstallerUnreadable, request_.InstallerPath, "",
                                 failure->Position));
         }
         return Fail(PlayerFailure(*failure, true));
     }
     if (!player_.Flush()) {
-        return Fail(Failure(PlayerCause(player_.LastError(), true), drive_.Path));
+        return Fail(FailureOf(PlayerCause(player_.LastError(), true), drive_.Path));
     }
     ContentHash hash;
     const TransferResult failure = ReadBackFromPlayer(
@@ -492,7 +553,7 @@ bool InstallSession::WriteRootImage() {
         return Fail(PlayerFailure(*failure, false));
     }
     if (hash.Hex() != (request_.Japanese ? CarriedHashes.JapaneseImage : CarriedHashes.EnglishImage)) {
-        return Fail(Failure(FailureCause::ReadBackDiffers, drive_.Path, "", LinuxOffset));
+        return Fail(FailureOf(FailureCause::ReadBackDiffers, drive_.Path, "", LinuxOffset));
     }
     return true;
 }

@@ -6,8 +6,10 @@
 #pragma once
 
 #include "install/install_failure.h"
+#include "install/player_backup.h"
 #include "layout/firmware_writes.h"
 #include "layout/own_system_check.h"
+#include "layout/restore_writes.h"
 #include "platform/file.h"
 #include "player/player_drive.h"
 #include "player/transfers.h"
@@ -48,6 +50,8 @@ struct InstallResult {
     bool Succeeded = false;
     // Why it did not succeed; meaningful only then.
     InstallFailure Failure;
+    // The kept backup of what the install changes; empty when none was made (a failure before).
+    std::string BackupPath;
 };
 
 // Whether another program has the drive or one of its partitions open, mounted or locked: the
@@ -73,8 +77,13 @@ class InstallSession {
     // removed with the session's own; without them the session names its own.
     InstallResult Run(InstallCallbacks callbacks, WorkFiles named = {});
 
+    // Puts the player back as the backup holds it (backupPath empty: the newest backup of this
+    // player, one of its original firmware first), in an order after each write of which the
+    // player starts its own system, and reads everything back. On the player that Find found.
+    InstallResult Restore(InstallCallbacks callbacks, std::string backupPath);
+
   private:
-    template <typename Action> bool Step(InstallStep step, Action action);
+    bool Step(InstallStep step, const std::function<bool()>& action);
     bool StopBefore(InstallStep step);
     bool Fail(InstallFailure failure);
     void Report(std::int64_t done, std::int64_t inAll);
@@ -94,7 +103,18 @@ class InstallSession {
     bool RunTool();
     bool CheckNewFirmware();
     bool PlanWriteOrder();
+    bool KeepBackup();
     bool CheckPlayerUnchanged();
+    // The restore's steps.
+    bool ChooseBackup();
+    bool PlanRestoreOrder();
+    bool RestoreAll();
+    // The backup's bytes of one stretch of the disk, written and read back.
+    bool RestoreStretch(const DiskStretch& stretch);
+
+    // The area the tool splits the player's own system out of, when the player carries this
+    // installer's firmware: from the player's backup, or the system inside that firmware.
+    std::vector<std::uint8_t> AreaForReinstall(const OwnSystem& inside);
     bool WriteAll();
     // Writes bytes held in memory to the player, makes them durable and reads them back.
     bool WriteAndReadBack(std::int64_t position, std::span<const std::uint8_t> bytes,
@@ -109,7 +129,16 @@ class InstallSession {
     PlayerDrive drive_;
     platform::File player_;
     std::vector<std::uint8_t> firmwareArea_;
+    // The image the player starts now, and the player's own system carried over (the same on a
+    // player's first install).
+    OwnSystem started_{};
     OwnSystem ownSystem_{};
+    // The area the tool splits ownSystem_ out of.
+    std::vector<std::uint8_t> toolArea_;
+    bool carriesOurFirmware_ = false;
+    PlayerBackup backup_;
+    std::string backupPath_;
+    RestoreWrites restore_;
     // What goes to the player, held as it was checked: no work file is read again after its check.
     Sector newSectorZero_{};
     std::vector<std::uint8_t> newFirmware_;

@@ -1,4 +1,5 @@
-// The steps of an install in the order they run. Up to CheckPlayerUnchanged the player is only read.
+// The steps of an install, and of a restore, in the order they run. Up to CheckPlayerUnchanged
+// (PlanRestoreOrder) the player is only read.
 #pragma once
 
 namespace sorvex {
@@ -11,13 +12,17 @@ enum class InstallStep {
     PrepareBootSector,    // the template with the player's own music position
     CheckPlayerTable,     // the player's own partition table fits the plan
     SaveFirmwareArea,     // read into memory and saved to its work file
-    CheckOwnSystem,       // the player's own system in that area is whole
+    CheckOwnSystem,       // the player's own system in that area is whole; on a player that
+                          // carries this installer's firmware, the system inside it (or in the
+                          // player's backup) is the one carried over
     RunTool,              // the firmware tool splits out the player's system (which must be the
                           // bytes checked) and builds the new firmware
     CheckNewFirmware,     // built, well formed, and no larger than the firmware partition
     PlanWriteOrder,       // an order of writes after each of which the player still starts its
                           // own system, whenever the writing stops
-    CheckPlayerUnchanged, // sector 0 and the firmware area are still what was read
+    KeepBackup,           // everything the install changes, read from the player into a kept
+                          // backup file, durable and read back
+    CheckPlayerUnchanged, // sector 0 and the backed-up area are still what was read
     StageFirmware,        // the first write to the player: a whole copy of the new master image
                           // where neither firmware lies, read back
     StartStagedFirmware,  // one sector: the boot table starts that copy
@@ -27,6 +32,18 @@ enum class InstallStep {
     WriteRootImage,       // over the staged copy, read back
     WriteBootSector,      // the new partition table, last: until it is written the player's own
                           // table stands, and no desktop sees an empty Linux partition
+
+    // A restore: HoldPlayer, then these. The backup's table goes first or last, as its order says.
+    ChooseBackup,         // the backup named, or the newest of this player; whole, and of this
+                          // player
+    PlanRestoreOrder,     // an order of writes after each of which the player starts its own system
+    RestoreTable,         // the backup's sector 0
+    StageOwnSystem,       // a copy of the backup's own system where neither firmware lies
+    StartStagedSystem,    // one sector: the boot table starts that copy
+    RestoreFirmwareArea,  // the backup's bytes around the boot-table sector and the copy
+    StartOwnFirmware,     // one sector: the backup's own boot table
+    RestoreCopyPlace,     // the backup's bytes where the copy was
+    CheckRestored,        // everything read back and held to the backup
 };
 
 } // namespace sorvex

@@ -3,7 +3,9 @@
 // the player it showed. It reads the root images from its own file, like the window installer.
 #include "disk/disk_map.h"
 #include "disk/sector.h"
+#include "install/backup_match.h"
 #include "install/install_session.h"
+#include "platform/backup_directory.h"
 #include "platform/interrupts.h"
 #include "platform/own_program.h"
 #include "platform/terminal.h"
@@ -16,28 +18,42 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace sorvex;
 
 constexpr char Usage[] =
-    "Usage: sorvex-install [--yes]\n"
+    "Usage: sorvex-install [--yes] [--restore [BACKUP] | --list-backups]\n"
     "Installs Linux onto an iPod mini attached to this machine: finds the player, shows what it\n"
     "found and what will be written, asks you to type \"yes\", then rewrites the player's disk.\n"
-    "The music partition and its files are kept.\n"
+    "The music partition and its files are kept. Before the first write, everything the install\n"
+    "changes is kept in a backup file, which the installer never deletes.\n"
     "\n"
-    "  --yes      install without asking\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  --yes              install (or restore) without asking\n"
+    "  --restore [FILE]   put the player back as the backup FILE holds it (without FILE: the\n"
+    "                     newest backup of the attached player)\n"
+    "  --list-backups     show the kept backups\n"
+    "  --help             show this text and exit\n"
+    "  --version          show the version and exit\n"
     "\n"
     "Reading and writing disks needs %s. With SORVEX_DRIVE_DIR=DIR set, the\n"
-    "disk images DIR/drive0.img, DIR/drive1.img, ... stand in for the machine's disks.\n"
-    "Exit status: 0 when the installation completed, 1 otherwise.\n";
+    "disk images DIR/drive0.img, DIR/drive1.img, ... stand in for the machine's disks. Backups\n"
+    "are kept in %s, or in SORVEX_BACKUP_DIR when it is set.\n"
+    "Exit status: 0 when the installation (or restore) completed, 1 otherwise.\n";
+
+enum class Action { Install, Restore, ListBackups };
 
 struct Options {
     bool yes = false;
+    Action action = Action::Install;
+    std::string backup;
 };
+
+void PrintUsage(std::FILE* to) {
+    std::fprintf(to, Usage, DiskRights, platform::BackupDirectory().c_str());
+}
 
 // nullopt: the program has already answered (help, version, or a wrong option) with this status.
 std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
@@ -45,8 +61,15 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--yes") == 0) {
             options.yes = true;
+        } else if (std::strcmp(argv[i], "--restore") == 0) {
+            options.action = Action::Restore;
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                options.backup = argv[++i];
+            }
+        } else if (std::strcmp(argv[i], "--list-backups") == 0) {
+            options.action = Action::ListBackups;
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf(Usage, DiskRights);
+            PrintUsage(stdout);
             status = 0;
             return std::nullopt;
         } else if (std::strcmp(argv[i], "--version") == 0) {
@@ -55,7 +78,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
             return std::nullopt;
         } else {
             std::fprintf(stderr, "sorvex-install: unknown option '%s'\n\n", argv[i]);
-            std::fprintf(stderr, Usage, DiskRights);
+            PrintUsage(stderr);
             status = 1;
             return std::nullopt;
         }
@@ -96,8 +119,8 @@ void ShowPlayer(const PlayerDrive& drive) {
         static_cast<long long>(LinuxPartitionSize));
 }
 
-bool Confirmed() {
-    std::printf("Type \"yes\" to install: ");
+bool Confirmed(const char* what) {
+    std::printf("Type \"yes\" to %s: ", what);
     std::fflush(stdout);
     std::string answer;
     return std::getline(std::cin, answer) && answer == "yes";
@@ -107,6 +130,17 @@ bool Confirmed() {
 void ReportUnavailable(const InstallFailure& failure) {
     std::fprintf(stderr, "%s. %s\n", ReasonFor(failure).English.c_str(),
                  AdviceFor(failure).c_str());
+}
+
+// Where the backup is and how to put the player back: after every install that made one.
+void ReportBackup(const std::string& backupPath, bool playerWritten) {
+    if (backupPath.empty()) {
+        return;
+    }
+    std::fprintf(playerWritten ? stderr : stdout,
+                 "The backup of everything the install changes is at %s. To put the player back "
+                 "as it was: sorvex-install --restore \"%s\"\n",
+                 backupPath.c_str(), backupPath.c_str());
 }
 
 void ReportFailure(const InstallFailure& failure) {
@@ -145,7 +179,8 @@ class InterruptsDuringWrites {
     int seen_ = 0;
 };
 
-int Install(InstallSession& session) {
+// An install, or with restore a restore from the backup (empty: the newest of this player).
+int Install(InstallSession& session, bool restore, const std::string& backup) {
     ConsoleProgress progress(stdout, platform::StandardOutputIsTerminal());
     InterruptsDuringWrites interrupts;
     const std::string path = session.Drive().Path;
@@ -165,14 +200,39 @@ int Install(InstallSession& session) {
                 std::printf("Every check passed; writing to %s.\n", path.c_str());
             },
     };
-    const InstallResult result = session.Run(callbacks);
+    const InstallResult result = restore ? session.Restore(callbacks, backup) : session.Run(callbacks);
     progress.Finish();
     if (result.Succeeded) {
+        if (restore) {
+            std::printf("The player is back as the backup %s holds it\n", result.BackupPath.c_str());
+            return 0;
+        }
         std::printf("The installation completed successfully\n");
+        ReportBackup(result.BackupPath, false);
         return 0;
     }
     ReportFailure(result.Failure);
+    if (!restore) {
+        ReportBackup(result.BackupPath, result.Failure.PlayerWritten);
+    }
     return 1;
+}
+
+int ListBackups() {
+    const std::string directory = platform::BackupDirectory();
+    const std::vector<KeptBackup> kept = KeptBackups(directory);
+    if (kept.empty()) {
+        std::printf("No backups in %s\n", directory.c_str());
+        return 0;
+    }
+    std::printf("Backups in %s, newest first:\n", directory.c_str());
+    for (const KeptBackup& backup : kept) {
+        std::printf("  %s  (a %.1f MiB player; %s)\n", backup.Path.c_str(),
+                    Mebibytes(backup.Identity.DiskLength),
+                    backup.Identity.CarriedOurFirmware ? "it then carried this installer's firmware"
+                                                       : "its own firmware");
+    }
+    return 0;
 }
 
 } // namespace
@@ -183,21 +243,33 @@ int main(int argc, char** argv) {
     if (!options) {
         return status;
     }
+    if (options->action == Action::ListBackups) {
+        return ListBackups();
+    }
+    const bool restore = options->action == Action::Restore;
     {
         InstallSession session({platform::OwnProgramPath(), false});
         if (const std::optional<InstallFailure> failure = session.Find()) {
             ReportUnavailable(*failure);
             return 1;
         }
-        ShowPlayer(session.Drive());
-        if (!options->yes && !Confirmed()) {
+        if (restore) {
+            std::printf("Found the player: %s, %.1f MiB\nIts disk up to the music partition will be "
+                        "put back as the backup %s holds it; the music partition is not touched.\n",
+                        session.Drive().Path.c_str(), Mebibytes(session.Drive().Length),
+                        options->backup.empty() ? "(the newest of this player)"
+                                                : options->backup.c_str());
+        } else {
+            ShowPlayer(session.Drive());
+        }
+        if (!options->yes && !Confirmed(restore ? "restore" : "install")) {
             std::printf("Not confirmed; nothing was written to the player.\n");
             return 1;
         }
         // Until here an interrupt ends the program at once, which leaves nothing behind; from here
         // on the session decides when it may stop.
         platform::CatchInterrupts();
-        status = Install(session);
+        status = Install(session, restore, options->backup);
     }
     // The session is gone with its work files; an interrupt that arrived ends the program now, the
     // way it asked to, once what was said has left the buffers.

@@ -39,6 +39,8 @@ const char* StepName(InstallStep step) {
         return "Checking the new firmware";
     case InstallStep::PlanWriteOrder:
         return "Planning a safe order of writes";
+    case InstallStep::KeepBackup:
+        return "Keeping a backup of what will change";
     case InstallStep::CheckPlayerUnchanged:
         return "Checking that the player is unchanged";
     case InstallStep::StageFirmware:
@@ -55,6 +57,24 @@ const char* StepName(InstallStep step) {
         return "Writing the root filesystem";
     case InstallStep::WriteBootSector:
         return "Writing the new partition table";
+    case InstallStep::ChooseBackup:
+        return "Checking the backup";
+    case InstallStep::PlanRestoreOrder:
+        return "Planning a safe order of writes";
+    case InstallStep::RestoreTable:
+        return "Writing the backup's partition table";
+    case InstallStep::StageOwnSystem:
+        return "Writing a copy of the player's own system";
+    case InstallStep::StartStagedSystem:
+        return "Starting the player from that copy";
+    case InstallStep::RestoreFirmwareArea:
+        return "Writing the backup's firmware area";
+    case InstallStep::StartOwnFirmware:
+        return "Starting the player from its own firmware";
+    case InstallStep::RestoreCopyPlace:
+        return "Writing the backup where the copy was";
+    case InstallStep::CheckRestored:
+        return "Reading everything back";
     }
     return "";
 }

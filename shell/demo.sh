@@ -15,7 +15,7 @@ sfdisk --list "$demo/drive0.img"
 
 echo
 echo "== sorvex-install --yes"
-SORVEX_DRIVE_DIR=$demo "$build/bin/sorvex-install" --yes
+SORVEX_DRIVE_DIR=$demo SORVEX_BACKUP_DIR=$demo/backups "$build/bin/sorvex-install" --yes
 
 echo
 echo "== The player's new partition table"

@@ -59,6 +59,23 @@ constexpr char JapaneseReadBackDiffers[] =
     "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xf1\x82\xbe"
     "\x93\xe0\x97\x65\x82\xf0\x93\xc7\x82\xdd\x95\xd4\x82\xb7\x82\xc6\x88\xe1\x82\xc1\x82\xc4"
     "\x82\xa2\x82\xdc\x82\xb5\x82\xbd";
+// アイポッドのバックアップを保存できませんでした
+constexpr char JapaneseBackupFailed[] =
+    "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcc\x83\x6f\x83\x62\x83\x4e\x83\x41\x83\x62"
+    "\x83\x76\x82\xf0\x95\xdb\x91\xb6\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5"
+    "\x82\xbd";
+// このアイポッドのバックアップが見つかりません
+constexpr char JapaneseNoBackup[] =
+    "\x82\xb1\x82\xcc\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcc\x83\x6f\x83\x62\x83\x4e"
+    "\x83\x41\x83\x62\x83\x76\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+// バックアップを使えません
+constexpr char JapaneseBackupUnusable[] =
+    "\x83\x6f\x83\x62\x83\x4e\x83\x41\x83\x62\x83\x76\x82\xf0\x8e\x67\x82\xa6\x82\xdc\x82\xb9"
+    "\x82\xf1";
+// バックアップの書き戻しに失敗しました
+constexpr char JapaneseRestoreWriteFailed[] =
+    "\x83\x6f\x83\x62\x83\x4e\x83\x41\x83\x62\x83\x76\x82\xcc\x8f\x91\x82\xab\x96\xdf\x82\xb5"
+    "\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
 // バイト
 constexpr char JapaneseByte[] = "\x83\x6f\x83\x43\x83\x67 ";
 // アイポッドのパーティションテーブルが新しい配置に合いません
@@ -128,6 +145,14 @@ InstallReason WriteFailed(const InstallFailure& failure) {
     switch (failure.Step) {
     case InstallStep::WriteBootSector:
         reason = {"Writing the new partition table to the player failed", JapaneseTableWriteFailed};
+        break;
+    case InstallStep::RestoreTable:
+    case InstallStep::StageOwnSystem:
+    case InstallStep::StartStagedSystem:
+    case InstallStep::RestoreFirmwareArea:
+    case InstallStep::StartOwnFirmware:
+    case InstallStep::RestoreCopyPlace:
+        reason = {"Writing the backup to the player failed", JapaneseRestoreWriteFailed};
         break;
     case InstallStep::StageFirmware:
     case InstallStep::StartStagedFirmware:
@@ -210,6 +235,15 @@ InstallReason ReasonFor(const InstallFailure& failure) {
             failure.Subject + (failure.Detail.empty() ? "" : ": \"" + failure.Detail + "\"");
         return {"The firmware tool failed: " + message, JapaneseToolFailed + (": " + message)};
     }
+    case FailureCause::BackupFailed:
+        return {"The backup of the player could not be kept: " + failure.Detail,
+                JapaneseBackupFailed + (": " + failure.Detail)};
+    case FailureCause::NoBackup:
+        return {"No backup of this player was found in " + failure.Subject,
+                JapaneseNoBackup + subject};
+    case FailureCause::BackupUnusable:
+        return {"The backup " + failure.Subject + " cannot be used: " + failure.Detail,
+                JapaneseBackupUnusable + subject + ": " + failure.Detail};
     case FailureCause::WriteFailed:
         return WriteFailed(failure);
     case FailureCause::ReadBackDiffers:
@@ -258,6 +292,16 @@ std::string AdviceFor(const InstallFailure& failure) {
         return "Download the installer again; nothing was written to the player.";
     case FailureCause::ToolFailed:
         return "Please report the tool's message with the player's model.";
+    case FailureCause::BackupFailed:
+        return "Check that " + failure.Subject +
+               " can be written and has room (or set SORVEX_BACKUP_DIR to another directory), then "
+               "run sorvex-install again; nothing was written to the player.";
+    case FailureCause::NoBackup:
+        return "Name the backup file (sorvex-install --restore FILE; --list-backups shows them), "
+               "or set SORVEX_BACKUP_DIR to where the backups are.";
+    case FailureCause::BackupUnusable:
+        return "Choose another backup of this player (sorvex-install --list-backups); nothing was "
+               "written to the player.";
     case FailureCause::WriteFailed:
         return "Reconnect the player and run sorvex-install again; if the player no longer "
                "starts, restore it with its own recovery mode.";

@@ -1,4 +1,5 @@
 // The program's own path on Linux; the default language is a setting file here, not an identifier.
+#include "platform/backup_directory.h"
 #include "platform/own_program.h"
 #include "platform/system_language.h"
 
@@ -6,6 +7,11 @@
 #include <system_error>
 
 namespace sorvex::platform {
+
+// The installer runs as root, and /var/lib is where a system keeps its programs' lasting state.
+std::string SystemBackupDirectory() {
+    return "/var/lib/sorvex-installer/backups";
+}
 
 std::string OwnProgramPath() {
     std::error_code error;

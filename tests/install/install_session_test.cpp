@@ -60,7 +60,7 @@ class InstallSessionTest : public ::testing::Test {
         InstallSession session({installer, japanese});
         if (const std::optional<InstallFailure> failure = session.Find()) {
             RemoveWorkFiles(files);
-            return {false, *failure};
+            return {false, *failure, ""};
         }
         if (beforeRun) {
             beforeRun();
@@ -342,12 +342,21 @@ const EarlyFailure EarlyFailures[] = {
          };
      }},
     // A program that writes the disk without asking for it, around the hold.
-    {"TheFirmwareAreaChangedWhileTheToolRan", InstallStep::CheckPlayerUnchanged,
-     FailureCause::Changed,
+    {"TheFirmwareAreaChangedWhileTheToolRan", InstallStep::KeepBackup, FailureCause::Changed,
      [](InstallSessionTest& t) {
          t.onStep = [&t](InstallStep step) {
              if (step == InstallStep::RunTool) {
                  fixtures::WriteBytes(t.player.Image(), FirmwareOffset + 0x5000, Bytes(1, 0x77));
+                 t.changedByTheTest = fixtures::ReadFile(t.player.Image());
+             }
+         };
+     }},
+    // The backup must be what the player holds when the writing begins.
+    {"TheAreaChangedAfterTheBackup", InstallStep::CheckPlayerUnchanged, FailureCause::Changed,
+     [](InstallSessionTest& t) {
+         t.onStep = [&t](InstallStep step) {
+             if (step == InstallStep::CheckPlayerUnchanged) {
+                 fixtures::WriteBytes(t.player.Image(), LinuxOffset + 4096, Bytes(1, 0x77));
                  t.changedByTheTest = fixtures::ReadFile(t.player.Image());
              }
          };

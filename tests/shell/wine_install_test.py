@@ -112,7 +112,8 @@ def run_installer(args, work, drives, temporary, arguments, answer=""):
     with open(script, "wb") as f:
         f.write(('@set "TMP=%s"\r\n@"%s" %s\r\n'
                  % (windows_path(temporary), windows_path(installer), arguments)).encode())
-    environment = dict(os.environ, SORVEX_DRIVE_DIR=windows_path(drives))
+    environment = dict(os.environ, SORVEX_DRIVE_DIR=windows_path(drives),
+                       SORVEX_BACKUP_DIR=windows_path(os.path.join(work, "backups")))
     return run([args.wine, "cmd", "/d", "/c", windows_path(script)], env=environment,
                input=answer, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                errors="replace")

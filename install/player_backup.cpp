@@ -1,0 +1,203 @@
+// The format is written and read in one place, little-endian, field by field; the hash covers
+// every byte before it, so a damaged header counts as much as a damaged block.
+#include "install/player_backup.h"
+
+#include "disk/disk_map.h"
+#include "disk/little_endian.h"
+#include "payload/catalogue/content_hash.h"
+#include "player/transfers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace sorvex {
+
+namespace {
+
+constexpr std::string_view Magic = "SORVEXBK";
+constexpr std::uint32_t FormatVersion = 1;
+constexpr std::size_t HeaderSize = 8 + 4 + 4 + 8 + 8 + SectorSize + ImageEntrySize;
+constexpr std::size_t HashSize = 32;
+constexpr std::int64_t AreaLength = PlanEnd - FirmwareOffset;
+constexpr std::uint8_t ZeroBlock = 0;
+constexpr std::uint8_t BytesBlock = 1;
+
+void PutLe64(std::vector<std::uint8_t>& bytes, std::size_t at, std::int64_t value) {
+    PutLe32(bytes, at, static_cast<std::uint32_t>(value));
+    PutLe32(bytes, at + 4, static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) >> 32));
+}
+
+std::int64_t GetLe64(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return static_cast<std::int64_t>(std::uint64_t{GetLe32(bytes, at)} |
+                                     std::uint64_t{GetLe32(bytes, at + 4)} << 32);
+}
+
+std::string HashOf(const std::vector<std::uint8_t>& bytes, std::size_t length) {
+    ContentHash hash;
+    hash.Add(std::span<const std::uint8_t>(bytes).first(length));
+    return hash.Hex();
+}
+
+} // namespace
+
+std::vector<std::uint8_t> BackupBytes(const PlayerBackup& backup) {
+    const BackupIdentity& identity = backup.Identity;
+    std::vector<std::uint8_t> bytes(HeaderSize, 0);
+    std::copy(Magic.begin(), Magic.end(), bytes.begin());
+    PutLe32(bytes, 8, FormatVersion);
+    PutLe32(bytes, 12, identity.CarriedOurFirmware ? 1 : 0);
+    PutLe64(bytes, 16, identity.DiskLength);
+    PutLe64(bytes, 24, identity.Date);
+    std::copy(identity.SectorZero.begin(), identity.SectorZero.end(), bytes.begin() + 32);
+    WriteImageEntry(bytes, 32 + SectorSize, identity.OwnSystem);
+    const std::span<const std::uint8_t> area = backup.Area;
+    for (std::int64_t at = 0; at < AreaLength; at += TransferBlockSize) {
+        const std::span<const std::uint8_t> block = area.subspan(
+            static_cast<std::size_t>(at), static_cast<std::size_t>(std::min(TransferBlockSize, AreaLength - at)));
+        const bool zero = std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; });
+        bytes.push_back(zero ? ZeroBlock : BytesBlock);
+        if (!zero) {
+            bytes.insert(bytes.end(), block.begin(), block.end());
+        }
+    }
+    const std::string hash = HashOf(bytes, bytes.size());
+    bytes.insert(bytes.end(), hash.begin(), hash.end());
+    return bytes;
+}
+
+BackupProblem ParseBackup(const std::vector<std::uint8_t>& bytes, PlayerBackup& backup) {
+    if (bytes.size() < Magic.size() || !std::equal(Magic.begin(), Magic.end(), bytes.begin())) {
+        return BackupProblem::NotABackup;
+    }
+    if (bytes.size() < HeaderSize + HashSize) {
+        return BackupProblem::Truncated;
+    }
+    if (GetLe32(bytes, 8) != FormatVersion) {
+        return BackupProblem::UnknownVersion;
+    }
+    const std::string recorded(bytes.end() - HashSize, bytes.end());
+    std::vector<std::uint8_t> area;
+    area.reserve(static_cast<std::size_t>(AreaLength));
+    std::size_t at = HeaderSize;
+    const std::size_t end = bytes.size() - HashSize;
+    for (std::int64_t done = 0; done < AreaLength; done += TransferBlockSize) {
+        const auto count = static_cast<std::size_t>(std::min(TransferBlockSize, AreaLength - done));
+        if (at >= end) {
+            return BackupProblem::Truncated;
+        }
+        const std::uint8_t kind = bytes[at++];
+        if (kind == ZeroBlock) {
+            area.insert(area.end(), count, 0);
+        } else if (kind == BytesBlock && end - at >= count) {
+            area.insert(area.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
+            at += count;
+        } else {
+            return kind == BytesBlock ? BackupProblem::Truncated : BackupProblem::HashMismatch;
+        }
+    }
+    // Anything between the last block and the hash, or a hash of other bytes, is damage.
+    if (at != end || HashOf(bytes, end) != recorded) {
+        return BackupProblem::HashMismatch;
+    }
+    BackupIdentity& identity = backup.Identity;
+    identity.CarriedOurFirmware = GetLe32(bytes, 12) == 1;
+    identity.DiskLength = GetLe64(bytes, 16);
+    identity.Date = GetLe64(bytes, 24);
+    std::copy_n(bytes.begin() + 32, SectorSize, identity.SectorZero.begin());
+    identity.OwnSystem = ReadImageEntry(bytes, 32 + SectorSize);
+    backup.Area = std::move(area);
+    return BackupProblem::None;
+}
+
+std::string BackupName(const BackupIdentity& identity) {
+    const std::time_t date = static_cast<std::time_t>(identity.Date);
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &date);
+#else
+    gmtime_r(&date, &utc);
+#endif
+    char when[32] = {};
+    std::strftime(when, sizeof when, "%Y%m%d-%H%M%S", &utc);
+    char name[96] = {};
+    std::snprintf(name, sizeof name, "player-%08x-%lldMiB-%s.sorvex-backup",
+                  static_cast<unsigned>(GetLe32(identity.SectorZero, 440)),
+                  static_cast<long long>(identity.DiskLength / (1024 * 1024)), when);
+    return name;
+}
+
+std::optional<std::string> KeepBackup(const std::string& directory, const PlayerBackup& backup,
+                                      std::string& why) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(directory, error);
+    if (error) {
+        why = "the directory " + directory + " cannot be made: " + error.message();
+        return std::nullopt;
+    }
+    std::string name = BackupName(backup.Identity);
+    const std::string stem = name.substr(0, name.size() - std::string_view(".sorvex-backup").size());
+    for (int again = 2; fs::exists(fs::path(directory) / name); ++again) {
+        name = stem + "-" + std::to_string(again) + ".sorvex-backup";
+    }
+    const std::string path = (fs::path(directory) / name).string();
+    // Written under another name first, so a backup by its own name is always a whole one.
+    const std::string partial = path + ".partial";
+    if (const TransferResult failure = SaveToWorkFile(BackupBytes(backup), partial)) {
+        fs::remove(partial, error);
+        why = "it cannot be written to " + partial;
+        return std::nullopt;
+    }
+    fs::rename(partial, path, error);
+    if (error) {
+        fs::remove(partial, error);
+        why = "it cannot be named " + path + ": " + error.message();
+        return std::nullopt;
+    }
+    PlayerBackup read;
+    const BackupProblem problem = ReadBackup(path, read);
+    if (problem != BackupProblem::None || read.Area != backup.Area ||
+        BackupBytes(read) != BackupBytes(backup)) {
+        why = "it does not read back as written from " + path;
+        return std::nullopt;
+    }
+    return path;
+}
+
+BackupProblem ReadBackup(const std::string& path, PlayerBackup& backup) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        return BackupProblem::Unreadable;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.tellg()));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        return BackupProblem::Unreadable;
+    }
+    return ParseBackup(bytes, backup);
+}
+
+std::string_view BackupProblemText(BackupProblem problem) {
+    switch (problem) {
+    case BackupProblem::Unreadable:
+        return "it cannot be read";
+    case BackupProblem::NotABackup:
+        return "it is not a backup of this installer";
+    case BackupProblem::UnknownVersion:
+        return "it was written in a format this installer does not read";
+    case BackupProblem::Truncated:
+        return "it is cut short";
+    case BackupProblem::HashMismatch:
+        return "its bytes are damaged (they do not match its hash)";
+    case BackupProblem::None:
+        break;
+    }
+    return "";
+}
+
+} // namespace sorvex

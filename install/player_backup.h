@@ -1,0 +1,70 @@
+// The kept backup of everything an install changes on a player: sector 0 and the disk from the
+// firmware partition's start to the music partition's earliest start. It is written before the
+// first write to the player, made durable, read back and checked by its hash; the installer never
+// deletes one. A restore puts its bytes back.
+//
+// The file: "SORVEXBK", the format version, the player's identity (its disk's length, its own
+// sector 0 whole, so its disk signature and table, and boot-table entry 0 of its firmware, the
+// player's own system, with its checksum), the date, whether the player then carried this
+// installer's firmware; then the area in 32 KiB blocks, each a kind byte (0: all zero, stored as
+// nothing; 1: the bytes follow); then the XXH3-128 of everything before it, in hexadecimal.
+#pragma once
+
+#include "disk/firmware_format.h"
+#include "disk/sector.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvex {
+
+struct BackupIdentity {
+    std::int64_t DiskLength = 0;
+    Sector SectorZero{};
+    ImageEntry OwnSystem{};
+    // Seconds since 1970-01-01 UTC.
+    std::int64_t Date = 0;
+    // The backed-up firmware was one this installer built: restoring it does not bring back the
+    // player's original firmware.
+    bool CarriedOurFirmware = false;
+};
+
+struct PlayerBackup {
+    BackupIdentity Identity;
+    // Disk bytes FirmwareOffset up to PlanEnd.
+    std::vector<std::uint8_t> Area;
+};
+
+enum class BackupProblem {
+    None,
+    Unreadable,     // the file cannot be opened or read
+    NotABackup,     // it does not begin as a backup does
+    UnknownVersion, // a format this installer does not read
+    Truncated,      // it ends before its blocks and hash do
+    HashMismatch,   // its bytes are not those it was written with
+};
+
+// The file's bytes for the backup.
+std::vector<std::uint8_t> BackupBytes(const PlayerBackup& backup);
+
+// The backup the bytes hold, or why they hold none.
+BackupProblem ParseBackup(const std::vector<std::uint8_t>& bytes, PlayerBackup& backup);
+
+// A name that says which player and when: its disk signature, its size and the date (UTC).
+std::string BackupName(const BackupIdentity& identity);
+
+// Writes the backup under directory (made if missing) as a new file, durable before this
+// returns, then reads it back and checks it: the path, or nothing with why in `why`.
+std::optional<std::string> KeepBackup(const std::string& directory, const PlayerBackup& backup,
+                                      std::string& why);
+
+// Reads and checks a backup file.
+BackupProblem ReadBackup(const std::string& path, PlayerBackup& backup);
+
+// One English line for the problem.
+std::string_view BackupProblemText(BackupProblem problem);
+
+} // namespace sorvex

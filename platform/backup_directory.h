@@ -1,0 +1,16 @@
+// Where the installer keeps its backups of players: a place of the system's own, which outlives
+// the temporary directory and every run.
+#pragma once
+
+#include <string>
+
+namespace sorvex::platform {
+
+// SORVEX_BACKUP_DIR when it is set (tests, demonstrations); otherwise
+// /var/lib/sorvex-installer/backups, or on Windows "%ProgramData%\Sorvex Installer\Backups".
+std::string BackupDirectory();
+
+// The system's own place, one per system.
+std::string SystemBackupDirectory();
+
+} // namespace sorvex::platform
