@@ -1,5 +1,5 @@
-// A power cut after any write of an install, or in the middle of one, on several simulated
-// players: every state the disk can be left in starts the player's own system. The writes are
+// A power cut after any write of an install, a reinstall or a restore, or in the middle of one, on
+// several simulated players: every state the disk can be left in starts the player's own system. The writes are
 // taken from the platform layer's journal of a real install with the real tool; the journal is
 // first shown complete (replayed onto the disk as it was, it gives the installed disk), and the
 // installed disk is shown to be what writing the firmware, root image and table straight would
@@ -50,6 +50,14 @@ class Player {
             return {false, *failure, ""};
         }
         return session.Run({});
+    }
+
+    InstallResult Restore() {
+        InstallSession session({DELIVERED_INSTALLER, false});
+        if (std::optional<InstallFailure> failure = session.Find()) {
+            return {false, *failure, ""};
+        }
+        return session.Restore({}, "");
     }
 
     fixtures::PlayerStart Start(std::span<const std::uint8_t> disk) const {
@@ -130,12 +138,12 @@ struct JournaledInstall {
     std::vector<fixtures::JournalEntry> journal;
 };
 
-JournaledInstall InstallWithJournal(Player& player) {
+JournaledInstall InstallWithJournal(Player& player, bool restore = false) {
     JournaledInstall install;
     install.before = fixtures::ReadFile(player.Image());
     {
         fixtures::DiskJournal journal(player.Image());
-        const InstallResult result = player.Install();
+        const InstallResult result = restore ? player.Restore() : player.Install();
         EXPECT_TRUE(result.Succeeded) << static_cast<int>(result.Failure.Cause) << " "
                                       << result.Failure.Detail;
         install.journal = journal.Entries();
@@ -196,6 +204,22 @@ TEST_P(PowerCut, EveryCutOfAReinstallStartsTheOwnSystem) {
     const int judged = ExpectEveryCutStartsTheOwnSystem(player, install.before, install.journal);
     std::cout << GetParam().name << " again: " << install.journal.size() << " writes, " << judged
               << " states judged\n";
+}
+
+// Restoring the backup an install kept: the copy of the player's own system goes behind the
+// installed firmware, and the disk ends as it was before the install.
+TEST_P(PowerCut, EveryCutOfARestoreStartsTheOwnSystem) {
+    fixtures::TestDirectory directory;
+    PlayerDiskSpec spec;
+    spec.systemImageLength = GetParam().systemImageLength;
+    Player player(directory, spec);
+    ASSERT_TRUE(player.Install().Succeeded);
+
+    const JournaledInstall restore = InstallWithJournal(player, true);
+    EXPECT_TRUE(restore.after == player.Original()) << "not the disk as it was before the install";
+    const int judged = ExpectEveryCutStartsTheOwnSystem(player, restore.before, restore.journal);
+    std::cout << GetParam().name << " restored: " << restore.journal.size() << " writes, "
+              << judged << " states judged\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(SimulatedPlayers, PowerCut,

@@ -1,0 +1,261 @@
+// The kept backup and the restore: the file's format and the damage it refuses; on simulated
+// players, the backup an install keeps, a restore that gives the original disk back byte for byte
+// without touching the music partition, what a restore refuses, a reinstall that carries over the
+// same system, and a failed install's backup.
+#include "disk/disk_map.h"
+#include "disk/firmware_format.h"
+#include "disk/little_endian.h"
+#include "install/install_session.h"
+#include "install/player_backup.h"
+#include "platform/write_fault.h"
+#include "tests/fixtures/bytes.h"
+#include "tests/fixtures/disk_journal.h"
+#include "tests/fixtures/player_test_disk.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace sorvex {
+namespace {
+
+using fixtures::Bytes;
+using fixtures::PlayerDiskSpec;
+namespace fs = std::filesystem;
+
+PlayerBackup MadeUpBackup() {
+    PlayerBackup backup;
+    backup.Identity.DiskLength = 96 * fixtures::MiB;
+    backup.Identity.SectorZero[440] = 0xDE;
+    backup.Identity.OwnSystem.type = AtaImageType;
+    backup.Identity.OwnSystem.chksum = 0x1234;
+    backup.Identity.Date = 1796000000;
+    backup.Area.assign(static_cast<std::size_t>(PlanEnd - FirmwareOffset), 0);
+    const Bytes pattern = fixtures::PatternBytes(3 * TransferBlockSize + 100, 5);
+    std::copy(pattern.begin(), pattern.end(), backup.Area.begin() + 0x4200);
+    return backup;
+}
+
+TEST(BackupFile, ReadsBackWhatWasWrittenAndStoresZeroBlocksAsOneByte) {
+    const PlayerBackup backup = MadeUpBackup();
+    const std::vector<std::uint8_t> bytes = BackupBytes(backup);
+    PlayerBackup read;
+    ASSERT_EQ(ParseBackup(bytes, read), BackupProblem::None);
+    EXPECT_EQ(read.Area, backup.Area);
+    EXPECT_EQ(BackupBytes(read), bytes);
+    // The pattern touches five blocks; the other 1,250 cost one byte each.
+    EXPECT_LT(bytes.size(), 5 * TransferBlockSize + 1255 + 1000);
+}
+
+TEST(BackupFile, RefusesAFileThatIsDamagedCutShortOrNotABackup) {
+    const std::vector<std::uint8_t> good = BackupBytes(MadeUpBackup());
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        BackupProblem problem;
+    };
+    const Case cases[] = {
+        {"a flipped byte in the header's date", [](auto& b) { b[24] ^= 1; },
+         BackupProblem::HashMismatch},
+        {"a flipped byte in a block", [](auto& b) { b[b.size() / 2] ^= 0x40; },
+         BackupProblem::HashMismatch},
+        {"a flipped byte in the hash", [](auto& b) { b[b.size() - 1] ^= 1; },
+         BackupProblem::HashMismatch},
+        {"its last blocks cut off", [](auto& b) { b.resize(b.size() - 40000); },
+         BackupProblem::Truncated},
+        {"cut inside its header", [](auto& b) { b.resize(100); }, BackupProblem::Truncated},
+        {"another file", [](auto& b) { b[0] = 'X'; }, BackupProblem::NotABackup},
+        {"a later format", [](auto& b) { b[8] = 2; }, BackupProblem::UnknownVersion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes = good;
+        c.damage(bytes);
+        PlayerBackup read;
+        EXPECT_EQ(ParseBackup(bytes, read), c.problem);
+    }
+}
+
+// A simulated player with its own backup directory (the fixture's), and the installs and restores
+// run on it as the console runs them.
+class Player {
+  public:
+    explicit Player(const fixtures::TestDirectory& directory, const PlayerDiskSpec& spec = {})
+        : disk_(directory, spec), backups_(directory.File("backups")) {}
+
+    const std::string& Image() const { return disk_.Image(); }
+    const Bytes& Original() const { return disk_.Original(); }
+    const std::string& Backups() const { return backups_; }
+
+    InstallResult Install() {
+        InstallSession session({DELIVERED_INSTALLER, false});
+        if (std::optional<InstallFailure> failure = session.Find()) {
+            return {false, *failure, ""};
+        }
+        return session.Run({});
+    }
+
+    InstallResult Restore(const std::string& backup = "") {
+        InstallSession session({DELIVERED_INSTALLER, false});
+        if (std::optional<InstallFailure> failure = session.Find()) {
+            return {false, *failure, ""};
+        }
+        return session.Restore({}, backup);
+    }
+
+  private:
+    fixtures::PlayerTestDisk disk_;
+    std::string backups_;
+};
+
+std::string Why(const InstallResult& result) {
+    return std::to_string(static_cast<int>(result.Failure.Cause)) + " " + result.Failure.Subject +
+           " " + result.Failure.Detail;
+}
+
+TEST(BackupAndRestore, AnInstallKeepsABackupAndARestoreGivesTheOriginalDiskBack) {
+    fixtures::TestDirectory directory;
+    Player player(directory);
+    const Bytes& original = player.Original();
+
+    const InstallResult installed = player.Install();
+    ASSERT_TRUE(installed.Succeeded) << Why(installed);
+    ASSERT_EQ(fs::path(installed.BackupPath).parent_path(), fs::path(player.Backups()));
+    EXPECT_EQ(fs::path(installed.BackupPath).filename().string().rfind("player-efbeadde-96MiB-", 0),
+              0u);
+    PlayerBackup backup;
+    ASSERT_EQ(ReadBackup(installed.BackupPath, backup), BackupProblem::None);
+    EXPECT_TRUE(std::equal(backup.Identity.SectorZero.begin(), backup.Identity.SectorZero.end(),
+                           original.begin()));
+    EXPECT_TRUE(std::equal(backup.Area.begin(), backup.Area.end(), original.begin() + FirmwareOffset));
+    EXPECT_FALSE(backup.Identity.CarriedOurFirmware);
+    EXPECT_LT(fs::file_size(installed.BackupPath), static_cast<std::uintmax_t>(8 * fixtures::MiB))
+        << "the fixture's empty stretches are kept as nothing";
+
+    std::vector<fixtures::JournalEntry> journal;
+    {
+        fixtures::DiskJournal recorded(player.Image());
+        const InstallResult restored = player.Restore();
+        ASSERT_TRUE(restored.Succeeded) << Why(restored);
+        EXPECT_EQ(restored.BackupPath, installed.BackupPath);
+        journal = recorded.Entries();
+    }
+    EXPECT_TRUE(fixtures::ReadFile(player.Image()) == original) << "not the original disk";
+    for (const fixtures::JournalEntry& entry : journal) {
+        const auto end = entry.position + static_cast<std::int64_t>(entry.bytes.size());
+        EXPECT_TRUE(end <= SectorSize || (entry.position >= FirmwareOffset && end <= PlanEnd))
+            << "a write at byte " << entry.position;
+    }
+}
+
+TEST(BackupAndRestore, AFailureAfterTheFirstWriteKeepsTheBackupThatPutsThePlayerBack) {
+    fixtures::TestDirectory directory;
+    Player player(directory);
+    // The firmware's second piece, after the staged copy and the first switch have been written.
+    platform::SetWriteFault([](std::int64_t position, std::size_t) {
+        return position == FirmwareOffset + 0x4400;
+    });
+    const InstallResult failed = player.Install();
+    platform::SetWriteFault({});
+    ASSERT_FALSE(failed.Succeeded);
+    EXPECT_TRUE(failed.Failure.PlayerWritten);
+    ASSERT_TRUE(fs::exists(failed.BackupPath));
+
+    const InstallResult restored = player.Restore(failed.BackupPath);
+    ASSERT_TRUE(restored.Succeeded) << Why(restored);
+    EXPECT_TRUE(fixtures::ReadFile(player.Image()) == player.Original());
+}
+
+// The master image of the firmware a disk starts, and image 0 of its loader table.
+Bytes MasterOf(const Bytes& disk) {
+    const std::size_t entry = static_cast<std::size_t>(FirmwareOffset) + BootTableOffset;
+    const std::size_t data = static_cast<std::size_t>(FirmwareOffset) +
+                             GetLe32(disk, entry + ImageEntryDevOffset) + Version3DataShift;
+    return Bytes(disk.begin() + static_cast<std::ptrdiff_t>(data),
+                 disk.begin() + static_cast<std::ptrdiff_t>(data + GetLe32(disk, entry + ImageEntryLen)));
+}
+
+TEST(BackupAndRestore, AReinstallBuildsTheSameFirmwareAroundTheSameSystem) {
+    for (const bool keepBackups : {true, false}) {
+        SCOPED_TRACE(keepBackups ? "from the backup" : "from inside the installed firmware");
+        fixtures::TestDirectory directory;
+        Player player(directory);
+        ASSERT_TRUE(player.Install().Succeeded);
+        const Bytes first = MasterOf(fixtures::ReadFile(player.Image()));
+        for (int again = 0; again < 2; ++again) {
+            if (!keepBackups) {
+                fs::remove_all(player.Backups());
+            }
+            const InstallResult reinstalled = player.Install();
+            ASSERT_TRUE(reinstalled.Succeeded) << Why(reinstalled);
+            EXPECT_TRUE(MasterOf(fixtures::ReadFile(player.Image())) == first)
+                << "reinstall " << again + 1 << " built another firmware";
+        }
+        // The newest backup is of this installer's firmware; a restore still goes back to the
+        // player's own, where its backup is kept.
+        if (keepBackups) {
+            ASSERT_TRUE(player.Restore().Succeeded);
+            EXPECT_TRUE(fixtures::ReadFile(player.Image()) == player.Original());
+        }
+    }
+}
+
+TEST(BackupAndRestore, ARestoreRefusesABackupItCannotUseAndWritesNothing) {
+    fixtures::TestDirectory directory;
+    Player player(directory);
+    ASSERT_TRUE(player.Install().Succeeded);
+    const std::string kept = fs::directory_iterator(player.Backups())->path().string();
+    const Bytes installed = fixtures::ReadFile(player.Image());
+
+    fixtures::TestDirectory otherDirectory;
+    PlayerDiskSpec larger;
+    larger.size = 128 * fixtures::MiB;
+    PlayerDiskSpec otherSystem;
+    otherSystem.systemImageLength = 200000;
+    const auto backupOf = [&](const PlayerDiskSpec& spec, const char* name) {
+        fixtures::TestDirectory made;
+        Player other(made, spec);
+        const InstallResult result = other.Install();
+        EXPECT_TRUE(result.Succeeded) << Why(result);
+        const std::string path = otherDirectory.File(name);
+        fs::copy_file(result.BackupPath, path);
+        return path;
+    };
+    const std::string largerPlayers = backupOf(larger, "larger");
+    const std::string otherSystems = backupOf(otherSystem, "other-system");
+    Bytes damagedBytes = fixtures::ReadFile(kept);
+    damagedBytes[damagedBytes.size() / 3] ^= 1;
+    const std::string damaged = otherDirectory.File("damaged");
+    fixtures::WriteFile(damaged, damagedBytes);
+    const std::string truncated = otherDirectory.File("truncated");
+    fixtures::WriteFile(truncated, Bytes(damagedBytes.begin(), damagedBytes.end() - 50000));
+
+    struct Case {
+        const char* name;
+        std::string backup;
+        FailureCause cause;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"another player's", largerPlayers, FailureCause::BackupUnusable, "another player"},
+        {"a player with another system", otherSystems, FailureCause::BackupUnusable, "own system"},
+        {"a damaged one", damaged, FailureCause::BackupUnusable, "damaged"},
+        {"a truncated one", truncated, FailureCause::BackupUnusable, "cut short"},
+        {"a missing one", otherDirectory.File("missing"), FailureCause::BackupUnusable,
+         "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InstallResult result = player.Restore(c.backup);
+        EXPECT_FALSE(result.Succeeded);
+        EXPECT_EQ(result.Failure.Cause, c.cause) << Why(result);
+        EXPECT_NE(result.Failure.Detail.find(c.why), std::string::npos) << result.Failure.Detail;
+        EXPECT_FALSE(result.Failure.PlayerWritten);
+    }
+    fs::remove(kept);
+    const InstallResult none = player.Restore();
+    EXPECT_EQ(none.Failure.Cause, FailureCause::NoBackup) << Why(none);
+    EXPECT_TRUE(fixtures::ReadFile(player.Image()) == installed);
+}
+
+} // namespace
+} // namespace sorvex
