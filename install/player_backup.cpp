@@ -64,6 +64,9 @@ std::vector<std::uint8_t> BackupBytes(const PlayerBackup& backup) {
             bytes.insert(bytes.end(), block.begin(), block.end());
         }
     }
+    // Whole sectors, so the file can be written uncached everywhere.
+    const std::size_t whole = (bytes.size() + HashSize + SectorSize - 1) / SectorSize * SectorSize;
+    bytes.resize(whole - HashSize, 0);
     const std::string hash = HashOf(bytes, bytes.size());
     bytes.insert(bytes.end(), hash.begin(), hash.end());
     return bytes;
@@ -100,8 +103,13 @@ BackupProblem ParseBackup(const std::vector<std::uint8_t>& bytes, PlayerBackup& 
             return kind == BytesBlock ? BackupProblem::Truncated : BackupProblem::HashMismatch;
         }
     }
-    // Anything between the last block and the hash, or a hash of other bytes, is damage.
-    if (at != end || HashOf(bytes, end) != recorded) {
+    // Anything but the zero filler between the last block and the hash, or a hash of other
+    // bytes, is damage.
+    if (end - at >= static_cast<std::size_t>(SectorSize) ||
+        !std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](std::uint8_t b) { return b == 0; }) ||
+        HashOf(bytes, end) != recorded) {
         return BackupProblem::HashMismatch;
     }
     BackupIdentity& identity = backup.Identity;

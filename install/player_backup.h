@@ -7,7 +7,8 @@
 // sector 0 whole, so its disk signature and table, and boot-table entry 0 of its firmware, the
 // player's own system, with its checksum), the date, whether the player then carried this
 // installer's firmware; then the area in 32 KiB blocks, each a kind byte (0: all zero, stored as
-// nothing; 1: the bytes follow); then the XXH3-128 of everything before it, in hexadecimal.
+// nothing; 1: the bytes follow); zeros up to where the file, with its hash, fills whole sectors;
+// then the XXH3-128 of everything before it, in hexadecimal.
 #pragma once
 
 #include "disk/firmware_format.h"
