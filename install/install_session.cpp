@@ -5,6 +5,7 @@
 
 #include "disk/disk_map.h"
 #include "disk/firmware_format.h"
+#include "install/player_mounts.h"
 #include "install/prepare_boot_sector.h"
 #include "layout/new_firmware_contents.h"
 #include "layout/plan_check.h"
@@ -80,8 +81,9 @@ std::string ToolEnding(const ToolRunOutcome& outcome) {
     case ToolRunEnd::NotStarted:
         return "the tool could not be started";
     case ToolRunEnd::Exited:
-        return outcome.code == 0 ? "the tool split no system image out of the firmware area"
-                                 : "the tool ended with exit status " + std::to_string(outcome.code);
+        return outcome.code == 0
+                   ? "the tool split no system image out of the firmware area"
+                   : "the tool ended with exit status " + std::to_string(outcome.code);
     case ToolRunEnd::Killed:
         return "the tool was ended by signal " + std::to_string(outcome.code);
     case ToolRunEnd::Lost:
@@ -136,11 +138,35 @@ InstallSession::~InstallSession() {
     RemoveWorkFiles(files_);
 }
 
-std::optional<InstallFailure> InstallSession::Find() {
+std::optional<InstallFailure> InstallSession::Find(const std::string& drivePath) {
     bool drivesRefused = false;
-    if (FindPlayer(drive_, drivesRefused) == -1) {
+    const std::vector<PlayerDrive> players = FindPlayers(drivesRefused);
+    if (players.empty()) {
         return Failure(drivesRefused ? FailureCause::NoRights : FailureCause::NotFound);
     }
+    if (drivePath.empty() && players.size() > 1) {
+        std::string paths;
+        for (const PlayerDrive& player : players) {
+            paths += (paths.empty() ? "" : ", ") + player.Path;
+        }
+        return Failure(FailureCause::SeveralPlayers, paths);
+    }
+    const auto chosen = std::find_if(players.begin(), players.end(), [&](const PlayerDrive& p) {
+        return drivePath.empty() || p.Path == drivePath;
+    });
+    if (chosen == players.end()) {
+        return Failure(FailureCause::NotFound, drivePath);
+    }
+    drive_ = *chosen;
+    mounts_ = platform::DriveMounts(drive_.Path);
+    return mounts_.empty() ? PlayerInUse(drive_.Path) : std::nullopt;
+}
+
+std::optional<InstallFailure> InstallSession::UnmountPlayer() {
+    if (auto failure = UnmountAll(mounts_)) {
+        return failure;
+    }
+    mounts_.clear();
     return PlayerInUse(drive_.Path);
 }
 
@@ -163,8 +189,13 @@ InstallResult InstallSession::Run(InstallCallbacks callbacks, WorkFiles named) {
         !StopBefore(InstallStep::StageFirmware);
     const bool completed = checked && WriteAll();
     RemoveWorkFiles(files_);
+    InstallResult result{completed, failure_.value_or(InstallFailure{}), {}};
+    if (completed) {
+        result.Release = ReleasePlayer(std::move(player_), newSectorZero_, request_.Eject);
+    }
     player_ = platform::File();
-    return {completed, failure_.value_or(InstallFailure{})};
+    volumes_ = platform::HeldVolumes();
+    return result;
 }
 
 template <typename Action> bool InstallSession::Step(InstallStep step, Action action) {
@@ -234,6 +265,17 @@ bool InstallSession::Hold() {
         return Fail(Failure(FailureCause::Changed, drive_.Path,
                             "its first sector changed since it was checked"));
     }
+    return HoldVolumes();
+}
+
+// Where the system mounts volumes behind the disk's back (Windows), each volume of the player is
+// locked and dismounted for as long as the player is held; one that cannot be is named.
+bool InstallSession::HoldVolumes() {
+    platform::VolumeHold hold = platform::LockDriveVolumes(player_);
+    if (!hold.Refused.empty()) {
+        return Fail(Failure(FailureCause::InUse, hold.Refused));
+    }
+    volumes_ = std::move(hold.Volumes);
     return true;
 }
 
@@ -242,9 +284,8 @@ bool InstallSession::CheckRootImages() {
     if (check == RootImagesCheck::FileUnreadable) {
         return Fail(Failure(FailureCause::InstallerUnreadable, request_.InstallerPath));
     }
-    const std::optional<ImageRange> range =
-        RootImageRange(request_.Japanese ? JapaneseImage : EnglishImage,
-                       FileLengthOf(request_.InstallerPath));
+    const std::optional<ImageRange> range = RootImageRange(
+        request_.Japanese ? JapaneseImage : EnglishImage, FileLengthOf(request_.InstallerPath));
     if (check != RootImagesCheck::Carried || !range) {
         return Fail(Failure(FailureCause::InstallerUnreadable, request_.InstallerPath,
                             "it does not carry both root filesystem images"));
@@ -255,8 +296,8 @@ bool InstallSession::CheckRootImages() {
 }
 
 bool InstallSession::CheckPayloads() {
-    const std::optional<CarriedPayload> damaged = DamagedPayload(
-        request_.InstallerPath, request_.Japanese ? JapaneseImage : EnglishImage);
+    const std::optional<CarriedPayload> damaged =
+        DamagedPayload(request_.InstallerPath, request_.Japanese ? JapaneseImage : EnglishImage);
     if (damaged) {
         return Fail(Failure(FailureCause::InstallerDamaged, PayloadName(*damaged)));
     }
@@ -268,9 +309,9 @@ bool InstallSession::NameWorkFiles() {
     if (files_.Directory.empty() && !sorvex::NameWorkFiles(files_)) {
         const std::string root = platform::TemporaryDirectory();
         const std::int64_t free = platform::FreeSpace(root);
-        InstallFailure failure =
-            Failure(free >= 0 && free < needed ? FailureCause::NoSpace : FailureCause::WorkFilesFailed,
-                    root);
+        InstallFailure failure = Failure(free >= 0 && free < needed ? FailureCause::NoSpace
+                                                                    : FailureCause::WorkFilesFailed,
+                                         root);
         failure.BytesNeeded = needed;
         return Fail(failure);
     }
@@ -330,8 +371,8 @@ bool InstallSession::CheckOwnSystem() {
 }
 
 bool InstallSession::RunTool() {
-    const ToolRunOutcome outcome = RunFirmwareTool(files_, callbacks_.ProcessMessages,
-                                                   callbacks_.StopRequested);
+    const ToolRunOutcome outcome =
+        RunFirmwareTool(files_, callbacks_.ProcessMessages, callbacks_.StopRequested);
     if (outcome.end == ToolRunEnd::Stopped) {
         return Fail(Failure(FailureCause::Stopped));
     }
@@ -358,15 +399,15 @@ bool InstallSession::CheckNewFirmware() {
     const NewFirmwareProblem problem =
         CheckNewFirmwareContents(newFirmware_, ownSystem_.entry, CarriedKernel());
     if (problem != NewFirmwareProblem::None) {
-        return Fail(Failure(FailureCause::ToolFailed,
-                            std::string(NewFirmwareProblemText(problem))));
+        return Fail(
+            Failure(FailureCause::ToolFailed, std::string(NewFirmwareProblemText(problem))));
     }
     return true;
 }
 
 bool InstallSession::PlanWriteOrder() {
-    const WriteOrderProblem problem = PlanFirmwareWrites(drive_.SectorZero, ownSystem_, newFirmware_,
-                                                         imageEnd_ - imageStart_, writes_);
+    const WriteOrderProblem problem = PlanFirmwareWrites(
+        drive_.SectorZero, ownSystem_, newFirmware_, imageEnd_ - imageStart_, writes_);
     if (problem == WriteOrderProblem::NotAFirmware) {
         return Fail(Failure(FailureCause::ToolFailed, std::string(WriteOrderProblemText(problem))));
     }
@@ -491,7 +532,8 @@ bool InstallSession::WriteRootImage() {
     if (failure) {
         return Fail(PlayerFailure(*failure, false));
     }
-    if (hash.Hex() != (request_.Japanese ? CarriedHashes.JapaneseImage : CarriedHashes.EnglishImage)) {
+    if (hash.Hex() !=
+        (request_.Japanese ? CarriedHashes.JapaneseImage : CarriedHashes.EnglishImage)) {
         return Fail(Failure(FailureCause::ReadBackDiffers, drive_.Path, "", LinuxOffset));
     }
     return true;

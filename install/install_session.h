@@ -6,8 +6,11 @@
 #pragma once
 
 #include "install/install_failure.h"
+#include "install/player_release.h"
 #include "layout/firmware_writes.h"
 #include "layout/own_system_check.h"
+#include "platform/drive_mounts.h"
+#include "platform/drive_volumes.h"
 #include "platform/file.h"
 #include "player/player_drive.h"
 #include "player/transfers.h"
@@ -27,6 +30,8 @@ struct InstallRequest {
     std::string InstallerPath;
     // Installs the Japanese root image instead of the English one.
     bool Japanese = false;
+    // Ejects the player once it is installed.
+    bool Eject = true;
 };
 
 struct InstallCallbacks {
@@ -48,6 +53,8 @@ struct InstallResult {
     bool Succeeded = false;
     // Why it did not succeed; meaningful only then.
     InstallFailure Failure;
+    // After a success: whether the system sees the new table, and whether the player was ejected.
+    PlayerRelease Release;
 };
 
 // Whether another program has the drive or one of its partitions open, mounted or locked: the
@@ -63,9 +70,17 @@ class InstallSession {
     ~InstallSession();
 
     // Finds the player and makes sure no other program has it or one of its partitions in use.
-    // Reads only. On success Drive() is the player, as detection saw it.
-    std::optional<InstallFailure> Find();
+    // Reads only. On success Drive() is the player, as detection saw it. With several players
+    // attached it takes the one at drivePath, and fails when none is given. Partitions that the
+    // system has mounted are not a failure here: they are in Mounts(), for the front end to offer
+    // to unmount; Run refuses the player while they stay mounted.
+    std::optional<InstallFailure> Find(const std::string& drivePath = "");
     const PlayerDrive& Drive() const { return drive_; }
+    const std::vector<platform::DriveMount>& Mounts() const { return mounts_; }
+
+    // Unmounts what Find found mounted (the user agreed to it), then looks again for any other
+    // program that has the player in use; the failure names what stays mounted or held.
+    std::optional<InstallFailure> UnmountPlayer();
 
     // Installs onto the player that Find found: holds it, makes sure it is the disk that was
     // checked and that nothing of it changed, and writes only once every check has passed. Work
@@ -84,6 +99,7 @@ class InstallSession {
     InstallFailure PlayerFailure(const TransferFailure& failure, bool writing) const;
 
     bool Hold();
+    bool HoldVolumes();
     bool CheckRootImages();
     bool CheckPayloads();
     bool NameWorkFiles();
@@ -108,6 +124,9 @@ class InstallSession {
     WorkFiles files_;
     PlayerDrive drive_;
     platform::File player_;
+    // Windows: the player's volumes, locked and dismounted from the hold to the end.
+    platform::HeldVolumes volumes_;
+    std::vector<platform::DriveMount> mounts_;
     std::vector<std::uint8_t> firmwareArea_;
     OwnSystem ownSystem_{};
     // What goes to the player, held as it was checked: no work file is read again after its check.

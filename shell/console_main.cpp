@@ -7,10 +7,13 @@
 #include "platform/interrupts.h"
 #include "platform/own_program.h"
 #include "platform/terminal.h"
+#include "shell/console_player_choice.h"
 #include "shell/console_progress.h"
 #include "shell/console_system.h"
 #include "shell/install_reasons.h"
+#include "shell/release_texts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -22,12 +25,14 @@ namespace {
 using namespace sorvex;
 
 constexpr char Usage[] =
-    "Usage: sorvex-install [--yes]\n"
+    "Usage: sorvex-install [--yes] [--drive PATH] [--no-eject]\n"
     "Installs Linux onto an iPod mini attached to this machine: finds the player, shows what it\n"
     "found and what will be written, asks you to type \"yes\", then rewrites the player's disk.\n"
     "The music partition and its files are kept.\n"
     "\n"
     "  --yes      install without asking\n"
+    "  --drive PATH  install onto the player at PATH, when several are attached\n"
+    "  --no-eject    leave the player attached when the installation is done\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -37,6 +42,8 @@ constexpr char Usage[] =
 
 struct Options {
     bool yes = false;
+    std::string drive;
+    bool eject = true;
 };
 
 // nullopt: the program has already answered (help, version, or a wrong option) with this status.
@@ -45,6 +52,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--yes") == 0) {
             options.yes = true;
+        } else if (std::strcmp(argv[i], "--drive") == 0 && i + 1 < argc) {
+            options.drive = argv[++i];
+        } else if (std::strcmp(argv[i], "--no-eject") == 0) {
+            options.eject = false;
         } else if (std::strcmp(argv[i], "--help") == 0) {
             std::printf(Usage, DiskRights);
             status = 0;
@@ -145,6 +156,16 @@ class InterruptsDuringWrites {
     int seen_ = 0;
 };
 
+// The window's lines, each a sentence of its own on the console.
+void PrintLines(const std::string& lines) {
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        const std::size_t end = std::min(lines.find('\n', start), lines.size());
+        std::printf("%s.\n", lines.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+}
+
 int Install(InstallSession& session) {
     ConsoleProgress progress(stdout, platform::StandardOutputIsTerminal());
     InterruptsDuringWrites interrupts;
@@ -169,6 +190,7 @@ int Install(InstallSession& session) {
     progress.Finish();
     if (result.Succeeded) {
         std::printf("The installation completed successfully\n");
+        PrintLines(AfterInstall(result.Release).English);
         return 0;
     }
     ReportFailure(result.Failure);
@@ -184,14 +206,23 @@ int main(int argc, char** argv) {
         return status;
     }
     {
-        InstallSession session({platform::OwnProgramPath(), false});
-        if (const std::optional<InstallFailure> failure = session.Find()) {
+        const std::optional<std::string> chosen = ChoosePlayer(options->drive, !options->yes);
+        if (!chosen) {
+            return 1;
+        }
+        InstallSession session({platform::OwnProgramPath(), false, options->eject});
+        if (const std::optional<InstallFailure> failure = session.Find(*chosen)) {
             ReportUnavailable(*failure);
             return 1;
         }
         ShowPlayer(session.Drive());
+        ShowMounts(session.Mounts());
         if (!options->yes && !Confirmed()) {
             std::printf("Not confirmed; nothing was written to the player.\n");
+            return 1;
+        }
+        if (const std::optional<InstallFailure> failure = session.UnmountPlayer()) {
+            ReportUnavailable(*failure);
             return 1;
         }
         // Until here an interrupt ends the program at once, which leaves nothing behind; from here
