@@ -15,6 +15,7 @@
 #include "payload/catalogue/payload_store.h"
 #include "payload/catalogue/root_images.h"
 #include "platform/drive_use.h"
+#include "platform/native_path.h"
 #include "platform/temporary_files.h"
 #include "player/find_player.h"
 #include "player/transfers.h"
@@ -94,7 +95,7 @@ std::string ToolEnding(const ToolRunOutcome& outcome) {
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::ifstream file(platform::NativePath(path), std::ios::binary | std::ios::ate);
     std::vector<std::uint8_t> bytes(file ? static_cast<std::size_t>(file.tellg()) : 0);
     file.seekg(0);
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
