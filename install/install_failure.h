@@ -30,6 +30,7 @@ enum class FailureCause {
     WriteFailed,         // a write to the player failed
     ReadBackDiffers,     // what the player's disk holds after a write is not what was written
     Stopped,             // stopped at the user's request before anything was written
+    SeveralPlayers,      // more than one player is attached and none was chosen
 };
 
 struct InstallFailure {

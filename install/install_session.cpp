@@ -6,6 +6,7 @@
 #include "disk/disk_map.h"
 #include "disk/firmware_format.h"
 #include "install/backup_match.h"
+#include "install/player_mounts.h"
 #include "install/prepare_boot_sector.h"
 #include "layout/installed_firmware.h"
 #include "layout/new_firmware_contents.h"
@@ -17,6 +18,7 @@
 #include "payload/catalogue/root_images.h"
 #include "platform/backup_directory.h"
 #include "platform/drive_use.h"
+#include "platform/native_path.h"
 #include "platform/temporary_files.h"
 #include "player/find_player.h"
 #include "player/transfers.h"
@@ -74,8 +76,9 @@ std::string ToolEnding(const ToolRunOutcome& outcome) {
     case ToolRunEnd::NotStarted:
         return "the tool could not be started";
     case ToolRunEnd::Exited:
-        return outcome.code == 0 ? "the tool split no system image out of the firmware area"
-                                 : "the tool ended with exit status " + std::to_string(outcome.code);
+        return outcome.code == 0
+                   ? "the tool split no system image out of the firmware area"
+                   : "the tool ended with exit status " + std::to_string(outcome.code);
     case ToolRunEnd::Killed:
         return "the tool was ended by signal " + std::to_string(outcome.code);
     case ToolRunEnd::Lost:
@@ -86,7 +89,7 @@ std::string ToolEnding(const ToolRunOutcome& outcome) {
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::ifstream file(platform::NativePath(path), std::ios::binary | std::ios::ate);
     std::vector<std::uint8_t> bytes(file ? static_cast<std::size_t>(file.tellg()) : 0);
     file.seekg(0);
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -130,11 +133,35 @@ InstallSession::~InstallSession() {
     RemoveWorkFiles(files_);
 }
 
-std::optional<InstallFailure> InstallSession::Find() {
+std::optional<InstallFailure> InstallSession::Find(const std::string& drivePath) {
     bool drivesRefused = false;
-    if (FindPlayer(drive_, drivesRefused) == -1) {
+    const std::vector<PlayerDrive> players = FindPlayers(drivesRefused);
+    if (players.empty()) {
         return FailureOf(drivesRefused ? FailureCause::NoRights : FailureCause::NotFound);
     }
+    if (drivePath.empty() && players.size() > 1) {
+        std::string paths;
+        for (const PlayerDrive& player : players) {
+            paths += (paths.empty() ? "" : ", ") + player.Path;
+        }
+        return FailureOf(FailureCause::SeveralPlayers, paths);
+    }
+    const auto chosen = std::find_if(players.begin(), players.end(), [&](const PlayerDrive& p) {
+        return drivePath.empty() || p.Path == drivePath;
+    });
+    if (chosen == players.end()) {
+        return FailureOf(FailureCause::NotFound, drivePath);
+    }
+    drive_ = *chosen;
+    mounts_ = platform::DriveMounts(drive_.Path);
+    return mounts_.empty() ? PlayerInUse(drive_.Path) : std::nullopt;
+}
+
+std::optional<InstallFailure> InstallSession::UnmountPlayer() {
+    if (auto failure = UnmountAll(mounts_)) {
+        return failure;
+    }
+    mounts_.clear();
     return PlayerInUse(drive_.Path);
 }
 
@@ -158,8 +185,13 @@ InstallResult InstallSession::Run(InstallCallbacks callbacks, WorkFiles named) {
         !StopBefore(InstallStep::StageFirmware);
     const bool completed = checked && WriteAll();
     RemoveWorkFiles(files_);
+    InstallResult result{completed, failure_.value_or(InstallFailure{}), backupPath_, {}};
+    if (completed) {
+        result.Release = ReleasePlayer(std::move(player_), newSectorZero_, request_.Eject);
+    }
     player_ = platform::File();
-    return {completed, failure_.value_or(InstallFailure{}), backupPath_};
+    volumes_ = platform::HeldVolumes();
+    return result;
 }
 
 bool InstallSession::Step(InstallStep step, const std::function<bool()>& action) {
@@ -229,6 +261,17 @@ bool InstallSession::Hold() {
         return Fail(FailureOf(FailureCause::Changed, drive_.Path,
                             "its first sector changed since it was checked"));
     }
+    return HoldVolumes();
+}
+
+// Where the system mounts volumes behind the disk's back (Windows), each volume of the player is
+// locked and dismounted for as long as the player is held; one that cannot be is named.
+bool InstallSession::HoldVolumes() {
+    platform::VolumeHold hold = platform::LockDriveVolumes(player_);
+    if (!hold.Refused.empty()) {
+        return Fail(FailureOf(FailureCause::InUse, hold.Refused));
+    }
+    volumes_ = std::move(hold.Volumes);
     return true;
 }
 
@@ -237,9 +280,8 @@ bool InstallSession::CheckRootImages() {
     if (check == RootImagesCheck::FileUnreadable) {
         return Fail(FailureOf(FailureCause::InstallerUnreadable, request_.InstallerPath));
     }
-    const std::optional<ImageRange> range =
-        RootImageRange(request_.Japanese ? JapaneseImage : EnglishImage,
-                       FileLengthOf(request_.InstallerPath));
+    const std::optional<ImageRange> range = RootImageRange(
+        request_.Japanese ? JapaneseImage : EnglishImage, FileLengthOf(request_.InstallerPath));
     if (check != RootImagesCheck::Carried || !range) {
         return Fail(FailureOf(FailureCause::InstallerUnreadable, request_.InstallerPath,
                             "it does not carry both root filesystem images"));
@@ -250,8 +292,8 @@ bool InstallSession::CheckRootImages() {
 }
 
 bool InstallSession::CheckPayloads() {
-    const std::optional<CarriedPayload> damaged = DamagedPayload(
-        request_.InstallerPath, request_.Japanese ? JapaneseImage : EnglishImage);
+    const std::optional<CarriedPayload> damaged =
+        DamagedPayload(request_.InstallerPath, request_.Japanese ? JapaneseImage : EnglishImage);
     if (damaged) {
         return Fail(FailureOf(FailureCause::InstallerDamaged, PayloadName(*damaged)));
     }
@@ -263,9 +305,9 @@ bool InstallSession::NameWorkFiles() {
     if (files_.Directory.empty() && !sorvex::NameWorkFiles(files_)) {
         const std::string root = platform::TemporaryDirectory();
         const std::int64_t free = platform::FreeSpace(root);
-        InstallFailure failure =
-            FailureOf(free >= 0 && free < needed ? FailureCause::NoSpace : FailureCause::WorkFilesFailed,
-                    root);
+        InstallFailure failure = FailureOf(free >= 0 && free < needed ? FailureCause::NoSpace
+                                                                    : FailureCause::WorkFilesFailed,
+                                         root);
         failure.BytesNeeded = needed;
         return Fail(failure);
     }
@@ -361,8 +403,8 @@ std::vector<std::uint8_t> InstallSession::AreaForReinstall(const OwnSystem& insi
 }
 
 bool InstallSession::RunTool() {
-    const ToolRunOutcome outcome = RunFirmwareTool(files_, callbacks_.ProcessMessages,
-                                                   callbacks_.StopRequested);
+    const ToolRunOutcome outcome =
+        RunFirmwareTool(files_, callbacks_.ProcessMessages, callbacks_.StopRequested);
     if (outcome.end == ToolRunEnd::Stopped) {
         return Fail(FailureOf(FailureCause::Stopped));
     }
@@ -389,15 +431,15 @@ bool InstallSession::CheckNewFirmware() {
     const NewFirmwareProblem problem =
         CheckNewFirmwareContents(newFirmware_, ownSystem_.entry, CarriedKernel());
     if (problem != NewFirmwareProblem::None) {
-        return Fail(FailureOf(FailureCause::ToolFailed,
-                            std::string(NewFirmwareProblemText(problem))));
+        return Fail(
+            FailureOf(FailureCause::ToolFailed, std::string(NewFirmwareProblemText(problem))));
     }
     return true;
 }
 
 bool InstallSession::PlanWriteOrder() {
-    const WriteOrderProblem problem = PlanFirmwareWrites(drive_.SectorZero, started_, newFirmware_,
-                                                         imageEnd_ - imageStart_, writes_);
+    const WriteOrderProblem problem = PlanFirmwareWrites(
+        drive_.SectorZero, started_, newFirmware_, imageEnd_ - imageStart_, writes_);
     if (problem == WriteOrderProblem::NotAFirmware) {
         return Fail(FailureOf(FailureCause::ToolFailed, std::string(WriteOrderProblemText(problem))));
     }
@@ -552,7 +594,8 @@ bool InstallSession::WriteRootImage() {
     if (failure) {
         return Fail(PlayerFailure(*failure, false));
     }
-    if (hash.Hex() != (request_.Japanese ? CarriedHashes.JapaneseImage : CarriedHashes.EnglishImage)) {
+    if (hash.Hex() !=
+        (request_.Japanese ? CarriedHashes.JapaneseImage : CarriedHashes.EnglishImage)) {
         return Fail(FailureOf(FailureCause::ReadBackDiffers, drive_.Path, "", LinuxOffset));
     }
     return true;

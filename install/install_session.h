@@ -7,9 +7,12 @@
 
 #include "install/install_failure.h"
 #include "install/player_backup.h"
+#include "install/player_release.h"
 #include "layout/firmware_writes.h"
 #include "layout/own_system_check.h"
 #include "layout/restore_writes.h"
+#include "platform/drive_mounts.h"
+#include "platform/drive_volumes.h"
 #include "platform/file.h"
 #include "player/player_drive.h"
 #include "player/transfers.h"
@@ -29,6 +32,8 @@ struct InstallRequest {
     std::string InstallerPath;
     // Installs the Japanese root image instead of the English one.
     bool Japanese = false;
+    // Ejects the player once it is installed.
+    bool Eject = true;
 };
 
 struct InstallCallbacks {
@@ -52,6 +57,8 @@ struct InstallResult {
     InstallFailure Failure;
     // The kept backup of what the install changes; empty when none was made (a failure before).
     std::string BackupPath;
+    // After a success: whether the system sees the new table, and whether the player was ejected.
+    PlayerRelease Release;
 };
 
 // Whether another program has the drive or one of its partitions open, mounted or locked: the
@@ -67,9 +74,17 @@ class InstallSession {
     ~InstallSession();
 
     // Finds the player and makes sure no other program has it or one of its partitions in use.
-    // Reads only. On success Drive() is the player, as detection saw it.
-    std::optional<InstallFailure> Find();
+    // Reads only. On success Drive() is the player, as detection saw it. With several players
+    // attached it takes the one at drivePath, and fails when none is given. Partitions that the
+    // system has mounted are not a failure here: they are in Mounts(), for the front end to offer
+    // to unmount; Run refuses the player while they stay mounted.
+    std::optional<InstallFailure> Find(const std::string& drivePath = "");
     const PlayerDrive& Drive() const { return drive_; }
+    const std::vector<platform::DriveMount>& Mounts() const { return mounts_; }
+
+    // Unmounts what Find found mounted (the user agreed to it), then looks again for any other
+    // program that has the player in use; the failure names what stays mounted or held.
+    std::optional<InstallFailure> UnmountPlayer();
 
     // Installs onto the player that Find found: holds it, makes sure it is the disk that was
     // checked and that nothing of it changed, and writes only once every check has passed. Work
@@ -93,6 +108,7 @@ class InstallSession {
     InstallFailure PlayerFailure(const TransferFailure& failure, bool writing) const;
 
     bool Hold();
+    bool HoldVolumes();
     bool CheckRootImages();
     bool CheckPayloads();
     bool NameWorkFiles();
@@ -128,6 +144,9 @@ class InstallSession {
     WorkFiles files_;
     PlayerDrive drive_;
     platform::File player_;
+    // Windows: the player's volumes, locked and dismounted from the hold to the end.
+    platform::HeldVolumes volumes_;
+    std::vector<platform::DriveMount> mounts_;
     std::vector<std::uint8_t> firmwareArea_;
     // The image the player starts now, and the player's own system carried over (the same on a
     // player's first install).

@@ -4,6 +4,7 @@
 
 #include "layout/boot_sector.h"
 #include "payload/catalogue/payload_store.h"
+#include "platform/native_path.h"
 #include "player/transfers.h"
 
 #include <fstream>
@@ -14,7 +15,7 @@ namespace sorvex {
 namespace {
 
 std::optional<Sector> ReadSector(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(platform::NativePath(path), std::ios::binary);
     Sector sector{};
     file.read(reinterpret_cast<char*>(sector.data()), static_cast<std::streamsize>(sector.size()));
     if (!file) {
@@ -24,7 +25,7 @@ std::optional<Sector> ReadSector(const std::string& path) {
 }
 
 bool WriteSector(const std::string& path, const Sector& sector) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(platform::NativePath(path), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(sector.data()),
                static_cast<std::streamsize>(sector.size()));
     file.close();
@@ -33,7 +34,7 @@ bool WriteSector(const std::string& path, const Sector& sector) {
 
 BootSectorPreparation Failed(const WorkFiles& files, const std::string& path,
                              platform::OpenError error = platform::OpenError::Other) {
-    std::ofstream(files.BootSectorPath, std::ios::binary | std::ios::trunc);
+    std::ofstream(platform::NativePath(files.BootSectorPath), std::ios::binary | std::ios::trunc);
     return {false, path, error};
 }
 

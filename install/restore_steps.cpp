@@ -21,8 +21,14 @@ InstallResult InstallSession::Restore(InstallCallbacks callbacks, std::string ba
                          Step(InstallStep::PlanRestoreOrder, [this] { return PlanRestoreOrder(); }) &&
                          !StopBefore(InstallStep::RestoreTable);
     const bool completed = checked && RestoreAll();
+    InstallResult result{completed, failure_.value_or(InstallFailure{}), backupPath_, {}};
+    if (completed) {
+        result.Release =
+            ReleasePlayer(std::move(player_), backup_.Identity.SectorZero, request_.Eject);
+    }
     player_ = platform::File();
-    return {completed, failure_.value_or(InstallFailure{}), backupPath_};
+    volumes_ = platform::HeldVolumes();
+    return result;
 }
 
 bool InstallSession::ChooseBackup() {

@@ -66,6 +66,10 @@ class File {
     // Why the last ReadAt, WriteAt or Flush that failed did so.
     OpenError LastError() const { return lastError_; }
 
+    // The system's handle (a descriptor on POSIX), for the platform layer's own drive controls
+    // on a held drive; nothing above the platform layer uses it.
+    std::intptr_t NativeHandle() const { return handle_; }
+
   private:
     static constexpr std::intptr_t InvalidHandle = -1;
     explicit File(std::intptr_t handle) : handle_(handle) {}

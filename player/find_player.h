@@ -3,18 +3,24 @@
 
 #include "player/player_drive.h"
 
+#include <vector>
+
 namespace sorvex {
 
 inline constexpr int DriveNumberCount = 27;
 
 // Looks at drives 0 to 26 in turn, stopping at the first number that does not exist, for "iPod"
-// at byte 71 of the first sector. Returns the first matching drive number, with its path, identity,
-// length and first sector in the record, or -1. Opens each drive shared, only for reading and
-// without waiting for it; writes nothing.
+// at byte 71 of the first sector. A disk that holds the running system is never taken for a
+// player, whatever its first sector says. Returns the first matching drive number, with its path,
+// identity, length and first sector in the record, or -1. Opens each drive shared, only for reading
+// and without waiting for it; writes nothing.
 int FindPlayer(PlayerDrive& drive);
 
 // The same, also telling whether some drive was refused for lack of rights, so that a player may
 // have been missed.
 int FindPlayer(PlayerDrive& drive, bool& drivesRefused);
+
+// Every player attached, in drive order, so that an install never picks one of several by itself.
+std::vector<PlayerDrive> FindPlayers(bool& drivesRefused);
 
 } // namespace sorvex

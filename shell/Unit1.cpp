@@ -109,6 +109,9 @@ void TForm1::FormCreate(ui::TObject*) {
         Button1->Enabled = false;
         return;
     }
+    if (!search.Notice.empty()) {
+        Label1->Caption = std::string(texts.StartPrompt) + "\n" + search.Notice;
+    }
     FailureText = FailureMessage;
     services_.NameWorkFiles();
 }

@@ -9,10 +9,13 @@
 #include "platform/interrupts.h"
 #include "platform/own_program.h"
 #include "platform/terminal.h"
+#include "shell/console_player_choice.h"
 #include "shell/console_progress.h"
 #include "shell/console_system.h"
 #include "shell/install_reasons.h"
+#include "shell/release_texts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -25,13 +28,16 @@ namespace {
 using namespace sorvex;
 
 constexpr char Usage[] =
-    "Usage: sorvex-install [--yes] [--restore [BACKUP] | --list-backups]\n"
+    "Usage: sorvex-install [--yes] [--drive PATH] [--no-eject]\n"
+    "                      [--restore [BACKUP] | --list-backups]\n"
     "Installs Linux onto an iPod mini attached to this machine: finds the player, shows what it\n"
     "found and what will be written, asks you to type \"yes\", then rewrites the player's disk.\n"
     "The music partition and its files are kept. Before the first write, everything the install\n"
     "changes is kept in a backup file, which the installer never deletes.\n"
     "\n"
     "  --yes              install (or restore) without asking\n"
+    "  --drive PATH       install onto the player at PATH, when several are attached\n"
+    "  --no-eject         leave the player attached when the installation is done\n"
     "  --restore [FILE]   put the player back as the backup FILE holds it (without FILE: the\n"
     "                     newest backup of the attached player)\n"
     "  --list-backups     show the kept backups\n"
@@ -49,6 +55,8 @@ struct Options {
     bool yes = false;
     Action action = Action::Install;
     std::string backup;
+    std::string drive;
+    bool eject = true;
 };
 
 void PrintUsage(std::FILE* to) {
@@ -68,6 +76,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
             }
         } else if (std::strcmp(argv[i], "--list-backups") == 0) {
             options.action = Action::ListBackups;
+        } else if (std::strcmp(argv[i], "--drive") == 0 && i + 1 < argc) {
+            options.drive = argv[++i];
+        } else if (std::strcmp(argv[i], "--no-eject") == 0) {
+            options.eject = false;
         } else if (std::strcmp(argv[i], "--help") == 0) {
             PrintUsage(stdout);
             status = 0;
@@ -179,6 +191,16 @@ class InterruptsDuringWrites {
     int seen_ = 0;
 };
 
+// The window's lines, each a sentence of its own on the console.
+void PrintLines(const std::string& lines) {
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        const std::size_t end = std::min(lines.find('\n', start), lines.size());
+        std::printf("%s.\n", lines.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+}
+
 // An install, or with restore a restore from the backup (empty: the newest of this player).
 int Install(InstallSession& session, bool restore, const std::string& backup) {
     ConsoleProgress progress(stdout, platform::StandardOutputIsTerminal());
@@ -205,10 +227,13 @@ int Install(InstallSession& session, bool restore, const std::string& backup) {
     if (result.Succeeded) {
         if (restore) {
             std::printf("The player is back as the backup %s holds it\n", result.BackupPath.c_str());
-            return 0;
+        } else {
+            std::printf("The installation completed successfully\n");
         }
-        std::printf("The installation completed successfully\n");
-        ReportBackup(result.BackupPath, false);
+        PrintLines(AfterInstall(result.Release).English);
+        if (!restore) {
+            ReportBackup(result.BackupPath, false);
+        }
         return 0;
     }
     ReportFailure(result.Failure);
@@ -248,8 +273,12 @@ int main(int argc, char** argv) {
     }
     const bool restore = options->action == Action::Restore;
     {
-        InstallSession session({platform::OwnProgramPath(), false});
-        if (const std::optional<InstallFailure> failure = session.Find()) {
+        const std::optional<std::string> chosen = ChoosePlayer(options->drive, !options->yes);
+        if (!chosen) {
+            return 1;
+        }
+        InstallSession session({platform::OwnProgramPath(), false, options->eject});
+        if (const std::optional<InstallFailure> failure = session.Find(*chosen)) {
             ReportUnavailable(*failure);
             return 1;
         }
@@ -262,8 +291,13 @@ int main(int argc, char** argv) {
         } else {
             ShowPlayer(session.Drive());
         }
+        ShowMounts(session.Mounts());
         if (!options->yes && !Confirmed(restore ? "restore" : "install")) {
             std::printf("Not confirmed; nothing was written to the player.\n");
+            return 1;
+        }
+        if (const std::optional<InstallFailure> failure = session.UnmountPlayer()) {
+            ReportUnavailable(*failure);
             return 1;
         }
         // Until here an interrupt ends the program at once, which leaves nothing behind; from here

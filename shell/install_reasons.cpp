@@ -126,6 +126,13 @@ constexpr char JapaneseStopped[] =
     "\xb5\x82\xbd\x81\x42\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcd\x95\xcf\x8d\x58\x82\xb3"
     "\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1";
 
+// 複数のアイポッドが接続されています。インストールするアイポッドだけを接続してください
+constexpr char JapaneseSeveralPlayers[] =
+    "\x95\xa1\x90\x94\x82\xcc\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xaa\x90\xda\x91"
+    "\xb1\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42\x83\x43\x83\x93\x83\x58"
+    "\x83\x67\x81\x5b\x83\x8b\x82\xb7\x82\xe9\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82"
+    "\xbe\x82\xaf\x82\xf0\x90\xda\x91\xb1\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
+
 std::string Bracketed(const std::string& text) {
     return text.empty() ? "" : " (" + text + ")";
 }
@@ -195,7 +202,8 @@ InstallReason ReasonFor(const InstallFailure& failure) {
         if (failure.Subject.empty()) {
             return {NotFoundText(EnglishTexts, true), NotFoundText(JapaneseTexts, true)};
         }
-        return {"This user may not read and write the player" + subject, JapaneseNoRights + subject};
+        return {"This user may not read and write the player" + subject,
+                JapaneseNoRights + subject};
     case FailureCause::InUse:
         return InUse(failure);
     case FailureCause::Changed:
@@ -209,8 +217,8 @@ InstallReason ReasonFor(const InstallFailure& failure) {
     case FailureCause::WorkFilesFailed:
         return {"The work files could not be written" + subject, JapaneseWorkFiles + subject};
     case FailureCause::PlayerUnreadable:
-        return {"The player could not be read" +
-                    Bracketed(AtByte(failure.Position, "at byte ")) + subject,
+        return {"The player could not be read" + Bracketed(AtByte(failure.Position, "at byte ")) +
+                    subject,
                 JapaneseUnreadable + Bracketed(AtByte(failure.Position, JapaneseByte)) + subject};
     case FailureCause::PlayerDoesNotFit:
         return {"The player's partition table does not fit the new layout: " + failure.Detail,
@@ -254,6 +262,10 @@ InstallReason ReasonFor(const InstallFailure& failure) {
     case FailureCause::Stopped:
         return {"The installation was stopped before anything was written to the player",
                 JapaneseStopped};
+    case FailureCause::SeveralPlayers:
+        return {"More than one player is attached" + subject +
+                    ": attach only the player to install onto",
+                JapaneseSeveralPlayers};
     }
     return {};
 }
@@ -310,6 +322,9 @@ std::string AdviceFor(const InstallFailure& failure) {
                "sorvex-install again; if this keeps happening, the player's disk is failing.";
     case FailureCause::Stopped:
         return "Run sorvex-install again when you want to install.";
+    case FailureCause::SeveralPlayers:
+        return "Detach the other players, or choose one with --drive PATH, then run "
+               "sorvex-install again.";
     }
     return "";
 }

@@ -9,6 +9,7 @@
 #include "shell/Unit1.h"
 #include "shell/install_reasons.h"
 #include "shell/process_state.h"
+#include "shell/release_texts.h"
 #include "shell/system_language.h"
 #include "shell/texts.h"
 #include "work/work_files.h"
@@ -24,22 +25,32 @@ std::string InTheWindowsLanguage(const sorvex::InstallFailure& failure, bool jap
     return japanese ? reason.Japanese : reason.English;
 }
 
+std::string InTheWindowsLanguage(const sorvex::InstallReason& reason, bool japanese) {
+    return japanese ? reason.Japanese : reason.English;
+}
+
+// The window installs onto one player only: with several attached it says to attach only one.
 PlayerSearchResult SearchForPlayer(bool japanese) {
     sorvex::PlayerDrive drive;
     PlayerSearchResult result;
     result.Drive = sorvex::FindPlayer(drive, result.DrivesRefused);
-    if (result.Drive != -1) {
-        if (const auto inUse = sorvex::PlayerInUse(drive.Path)) {
-            result.Unavailable = InTheWindowsLanguage(*inUse, japanese);
-        }
+    if (result.Drive == -1) {
+        return result;
+    }
+    sorvex::InstallSession probe({});
+    if (const auto unavailable = probe.Find()) {
+        result.Unavailable = InTheWindowsLanguage(*unavailable, japanese);
+    } else if (!probe.Mounts().empty()) {
+        result.Notice = InTheWindowsLanguage(sorvex::MountedNotice(), japanese);
     }
     return result;
 }
 
 // Completion runs with no message served in between, so the finished window is never seen with
 // its text hidden or the timer still ticking.
-void ShowDone(TForm1& form, const WindowTexts& texts) {
-    form.Label1->Caption = texts.Done;
+void ShowDone(TForm1& form, const WindowTexts& texts, const sorvex::PlayerRelease& release) {
+    const std::string after = InTheWindowsLanguage(sorvex::AfterInstall(release), JapaneseUi == 1);
+    form.Label1->Caption = after.empty() ? std::string(texts.Done) : texts.Done + ("\n" + after);
     form.Button1->Caption = texts.FinishButton;
     form.Button2->Enabled = false;
     form.Button1->Enabled = true;
@@ -62,7 +73,12 @@ void RunSequence(TForm1& form, const std::string& installerPath) {
     const WindowTexts& texts = TextsFor(JapaneseUi == 1);
     form.Button1->Enabled = false;
     sorvex::InstallSession session({installerPath, JapaneseUi == 1});
-    if (const auto failure = session.Find()) {
+    auto failure = session.Find();
+    // The window said that the mounts go when Next is clicked.
+    if (!failure && !session.Mounts().empty()) {
+        failure = session.UnmountPlayer();
+    }
+    if (failure) {
         form.Label1->Caption = failure->Cause == sorvex::FailureCause::NotFound
                                    ? NotFoundText(texts, false)
                                    : InTheWindowsLanguage(*failure, JapaneseUi == 1);
@@ -71,16 +87,16 @@ void RunSequence(TForm1& form, const std::string& installerPath) {
     form.Timer1->Enabled = true;
     form.Label1->Caption = texts.Installing;
 
-    const sorvex::InstallResult result = session.Run(
-        {
-            .ProcessMessages = [] { ui::Application->ProcessMessages(); },
-            .Progress = {},
-            .StopRequested = [&form] { return form.StopRequested(); },
-            .FirstWriteBegins = [&form] { form.Button2->Enabled = false; },
-        },
-        std::exchange(ProcessWorkFiles, {}));
+    const sorvex::InstallResult result =
+        session.Run({
+                        .ProcessMessages = [] { ui::Application->ProcessMessages(); },
+                        .Progress = {},
+                        .StopRequested = [&form] { return form.StopRequested(); },
+                        .FirstWriteBegins = [&form] { form.Button2->Enabled = false; },
+                    },
+                    std::exchange(ProcessWorkFiles, {}));
     if (result.Succeeded) {
-        ShowDone(form, texts);
+        ShowDone(form, texts, result.Release);
     } else if (result.Failure.Cause != sorvex::FailureCause::Stopped) {
         ShowFailure(form, result.Failure);
     }

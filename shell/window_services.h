@@ -18,6 +18,9 @@ struct PlayerSearchResult {
     // Empty when the found player is free; otherwise why it cannot be installed onto now (another
     // program has it or one of its partitions in use), in the language of the window.
     std::string Unavailable;
+    // Empty unless the free player has partitions mounted (a desktop mounts the music partition
+    // when it is plugged in), which Next unmounts: the line that says so, in the window's language.
+    std::string Notice;
 };
 
 struct WindowServices {

@@ -5,6 +5,7 @@
 namespace sorvex {
 
 const char* const ScriptLineEnd = "\n";
+const bool ScriptNamesWorkFilesAlone = false;
 
 std::optional<std::string> QuotedForScript(const std::string& path) {
     std::string quoted = "'";

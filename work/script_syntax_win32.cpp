@@ -8,6 +8,7 @@
 namespace sorvex {
 
 const char* const ScriptLineEnd = "\r\n";
+const bool ScriptNamesWorkFilesAlone = true;
 
 std::optional<std::string> QuotedForScript(const std::string& path) {
     std::string quoted = "\"";

@@ -3,6 +3,7 @@
 #include "work/tool_run.h"
 
 #include "payload/catalogue/payload_store.h"
+#include "platform/native_path.h"
 #include "platform/process.h"
 #include "work/tool_script.h"
 
@@ -18,18 +19,16 @@ bool WriteScript(const WorkFiles& files) {
     if (!text) {
         return false;
     }
-    std::FILE* file = std::fopen(files.ScriptPath.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(text->data(), 1, text->size(), file) == text->size();
-    return std::fclose(file) == 0 && written;
+    std::ofstream file(platform::NativePath(files.ScriptPath), std::ios::binary | std::ios::trunc);
+    file.write(text->data(), static_cast<std::streamsize>(text->size()));
+    file.close();
+    return !file.fail();
 }
 
 // Tool messages are short; a runaway one is cut, not read whole.
 std::string LastLine(const std::string& path) {
     constexpr std::size_t Longest = 300;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(platform::NativePath(path), std::ios::binary);
     std::string line;
     std::string last;
     while (std::getline(file, line)) {

@@ -4,13 +4,25 @@
 
 namespace sorvex {
 
+namespace {
+
+std::optional<std::string> Word(const WorkFiles& files, const std::string& path) {
+    if (ScriptNamesWorkFilesAlone && !files.Directory.empty() &&
+        path.starts_with(files.Directory) && path.size() > files.Directory.size()) {
+        return QuotedForScript(path.substr(files.Directory.size()));
+    }
+    return QuotedForScript(path);
+}
+
+} // namespace
+
 std::optional<std::string> ToolScriptText(const WorkFiles& files) {
-    const std::optional<std::string> tool = QuotedForScript(files.ToolPath);
-    const std::optional<std::string> apple = QuotedForScript(files.AppleImagePath);
-    const std::optional<std::string> dump = QuotedForScript(files.FirmwareDumpPath);
-    const std::optional<std::string> firmware = QuotedForScript(files.NewFirmwarePath);
-    const std::optional<std::string> kernel = QuotedForScript(files.KernelPath);
-    const std::optional<std::string> loader = QuotedForScript(files.LoaderPath);
+    const std::optional<std::string> tool = Word(files, files.ToolPath);
+    const std::optional<std::string> apple = Word(files, files.AppleImagePath);
+    const std::optional<std::string> dump = Word(files, files.FirmwareDumpPath);
+    const std::optional<std::string> firmware = Word(files, files.NewFirmwarePath);
+    const std::optional<std::string> kernel = Word(files, files.KernelPath);
+    const std::optional<std::string> loader = Word(files, files.LoaderPath);
     if (!tool || !apple || !dump || !firmware || !kernel || !loader) {
         return std::nullopt;
     }

@@ -13,6 +13,11 @@ namespace sorvex {
 // Between the script's two lines: CR LF on Windows, LF on POSIX.
 extern const char* const ScriptLineEnd;
 
+// Whether the script names the work files by their names alone, as it runs in the work directory
+// (Windows: the command processor reads a script in the console's code page, in which a directory
+// named in another script's letters cannot be written; the names the work files get are ASCII).
+extern const bool ScriptNamesWorkFilesAlone;
+
 // A path as one word that the script's command processor takes literally; nullopt for a path
 // that it cannot be made to take so.
 std::optional<std::string> QuotedForScript(const std::string& path);

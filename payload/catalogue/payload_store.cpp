@@ -5,9 +5,11 @@
 #include "LoaderStore.h"
 #include "disk/boot_sector_template.h"
 #include "payload/catalogue/carried_payloads.h"
+#include "platform/native_path.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,12 +22,11 @@ bool WriteWorkFile(const std::string& path, std::span<const std::uint8_t> bytes)
     if (path.empty()) {
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    std::ofstream file(platform::NativePath(path), std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return !file.fail();
 }
 
 } // namespace

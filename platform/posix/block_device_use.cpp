@@ -70,6 +70,15 @@ bool HasHolders(const std::string& deviceDirectory) {
 }
 
 std::optional<std::string> MountPointIn(std::string_view mountInfo, std::string_view device) {
+    const std::vector<std::string> mountPoints = MountPointsIn(mountInfo, device);
+    if (mountPoints.empty()) {
+        return std::nullopt;
+    }
+    return mountPoints.front();
+}
+
+std::vector<std::string> MountPointsIn(std::string_view mountInfo, std::string_view device) {
+    std::vector<std::string> mountPoints;
     std::istringstream lines{std::string(mountInfo)};
     std::string line;
     while (std::getline(lines, line)) {
@@ -77,10 +86,10 @@ std::optional<std::string> MountPointIn(std::string_view mountInfo, std::string_
         std::istringstream fields(line);
         std::string id, parent, number, root, mountPoint;
         if (fields >> id >> parent >> number >> root >> mountPoint && number == device) {
-            return Unescaped(mountPoint);
+            mountPoints.push_back(Unescaped(mountPoint));
         }
     }
-    return std::nullopt;
+    return mountPoints;
 }
 
 std::string DevicePathOf(std::string name) {

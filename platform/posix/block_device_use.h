@@ -31,6 +31,10 @@ bool HasHolders(const std::string& deviceDirectory);
 // there are several), with the table's octal escapes undone; nothing when it is not mounted.
 std::optional<std::string> MountPointIn(std::string_view mountInfo, std::string_view device);
 
+// Every mount point of the device "MAJOR:MINOR" in a mountinfo table, in the table's order (a
+// file system mounted twice, or bind-mounted, has to be unmounted at each).
+std::vector<std::string> MountPointsIn(std::string_view mountInfo, std::string_view device);
+
 // The /dev path of a kernel block device name; sysfs writes "!" where the path has "/".
 std::string DevicePathOf(std::string name);
 

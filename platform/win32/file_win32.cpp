@@ -1,7 +1,9 @@
-// Files and drives on Windows through CreateFileA, with the share modes, dispositions and flags the
-// installer has always used: shared reading for detection and lengths; share mode 0 for the
-// transfers; FILE_FLAG_WRITE_THROUGH + FILE_FLAG_NO_BUFFERING for every handle that is written.
+// Files and drives on Windows through CreateFileW (paths are UTF-8 above this layer), with the
+// share modes, dispositions and flags the installer has always used: shared reading for detection
+// and lengths; share mode 0 for the transfers; FILE_FLAG_WRITE_THROUGH + FILE_FLAG_NO_BUFFERING for
+// every handle that is written.
 #include "platform/file.h"
+#include "platform/win32/disk_number_win32.h"
 #include "platform/write_fault.h"
 
 #include <algorithm>
@@ -47,7 +49,7 @@ OpenError ErrorOf(DWORD error) {
 OpenResult Open(const std::string& path, DWORD access, DWORD sharing, DWORD disposition,
                 DWORD flags) {
     const HANDLE handle =
-        CreateFileA(path.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
+        CreateFileW(Wide(path).c_str(), access, sharing, nullptr, disposition, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return {File(), ErrorOf(GetLastError())};
     }

@@ -1,4 +1,4 @@
-// The script runs under the command processor, started hidden with CreateProcessA in the script's
+// The script runs under the command processor, started hidden with CreateProcessW in the script's
 // own directory and given the script's file name alone: on its command line "%NAME%" would expand
 // even inside quotes, and only the directory, never the generated file name, can hold a "%". It
 // starts suspended and joins a job before it runs a line, so that the job holds all it will ever
@@ -6,6 +6,7 @@
 // Its console is its own, out of reach of the installer's Ctrl-C; it inherits only the two handles
 // of its redirection.
 #include "platform/process.h"
+#include "platform/win32/disk_number_win32.h"
 
 #include <map>
 #include <mutex>
@@ -49,22 +50,22 @@ HANDLE HandleOf(std::int64_t process) {
 
 // The user's %ComSpec% as the system itself uses it, else the system's own cmd.exe.
 std::string CommandProcessor() {
-    char path[MAX_PATH];
-    DWORD length = GetEnvironmentVariableA("ComSpec", path, MAX_PATH);
+    wchar_t path[MAX_PATH];
+    DWORD length = GetEnvironmentVariableW(L"ComSpec", path, MAX_PATH);
     if (length > 0 && length < MAX_PATH) {
-        return std::string(path, length);
+        return Narrow(std::wstring(path, length));
     }
-    length = GetSystemDirectoryA(path, MAX_PATH);
+    length = GetSystemDirectoryW(path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
         return "";
     }
-    return std::string(path, length) + "\\cmd.exe";
+    return Narrow(std::wstring(path, length)) + "\\cmd.exe";
 }
 
 // The installer's own start-up information, its window hidden and its standard handles replaced.
-STARTUPINFOA HiddenStartup(HANDLE input, HANDLE output) {
-    STARTUPINFOA startup{};
-    GetStartupInfoA(&startup);
+STARTUPINFOW HiddenStartup(HANDLE input, HANDLE output) {
+    STARTUPINFOW startup{};
+    GetStartupInfoW(&startup);
     startup.cb = sizeof(startup);
     startup.dwFlags |= STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
@@ -79,10 +80,10 @@ STARTUPINFOA HiddenStartup(HANDLE input, HANDLE output) {
 // The messages file, replaced by a new one so that nothing of an earlier file's content or access
 // list carries over; the work directory's access list keeps it the user's.
 HANDLE OpenMessages(const std::string& path, SECURITY_ATTRIBUTES& inheritable) {
-    if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    if (!DeleteFileW(Wide(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
         return INVALID_HANDLE_VALUE;
     }
-    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+    return CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                        &inheritable, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -138,13 +139,15 @@ bool CreateSuspended(const std::string& processor, std::string& commandLine,
     bool created = false;
     if (UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                   sizeof(inherited), nullptr, nullptr)) {
-        STARTUPINFOEXA startup{};
+        STARTUPINFOEXW startup{};
+        std::wstring wideLine = Wide(commandLine);
         startup.StartupInfo = HiddenStartup(input, output);
         startup.StartupInfo.cb = sizeof(startup);
         startup.lpAttributeList = attributes;
-        created = CreateProcessA(processor.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                 CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
-                                 nullptr, directory.c_str(), &startup.StartupInfo, &process) != 0;
+        created =
+            CreateProcessW(Wide(processor).c_str(), wideLine.data(), nullptr, nullptr, TRUE,
+                           CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                           nullptr, Wide(directory).c_str(), &startup.StartupInfo, &process) != 0;
     }
     DeleteProcThreadAttributeList(attributes);
     return created;

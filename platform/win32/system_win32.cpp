@@ -2,6 +2,7 @@
 #include "platform/backup_directory.h"
 #include "platform/own_program.h"
 #include "platform/system_language.h"
+#include "platform/win32/disk_number_win32.h"
 
 #include <windows.h>
 
@@ -17,10 +18,10 @@ std::string SystemBackupDirectory() {
 }
 
 std::string OwnProgramPath() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    wchar_t path[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, path, 32768);
     // A full buffer means the path was cut short.
-    return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
+    return length == 0 || length >= 32768 ? std::string() : Narrow(std::wstring(path, length));
 }
 
 std::optional<std::uint16_t> SystemDefaultLanguageId() {

@@ -89,7 +89,7 @@ class Player {
     InstallResult Install() {
         InstallSession session({DELIVERED_INSTALLER, false});
         if (std::optional<InstallFailure> failure = session.Find()) {
-            return {false, *failure, ""};
+            return {false, *failure, "", {}};
         }
         return session.Run({});
     }
@@ -97,7 +97,7 @@ class Player {
     InstallResult Restore(const std::string& backup = "") {
         InstallSession session({DELIVERED_INSTALLER, false});
         if (std::optional<InstallFailure> failure = session.Find()) {
-            return {false, *failure, ""};
+            return {false, *failure, "", {}};
         }
         return session.Restore({}, backup);
     }

@@ -60,7 +60,7 @@ class InstallSessionTest : public ::testing::Test {
         InstallSession session({installer, japanese});
         if (const std::optional<InstallFailure> failure = session.Find()) {
             RemoveWorkFiles(files);
-            return {false, *failure, ""};
+            return {false, *failure, "", {}};
         }
         if (beforeRun) {
             beforeRun();
@@ -260,8 +260,7 @@ const EarlyFailure EarlyFailures[] = {
              t.changedByTheTest = fixtures::ReadFile(t.player.Image());
          };
      }},
-    {"AnotherInstallHoldsThePlayerByTheTimeItRuns", InstallStep::HoldPlayer,
-     FailureCause::InUse,
+    {"AnotherInstallHoldsThePlayerByTheTimeItRuns", InstallStep::HoldPlayer, FailureCause::InUse,
      [](InstallSessionTest& t) {
          t.beforeRun = [&t] {
              t.otherProgram = std::make_unique<LockedByAnotherProgram>(t.player.Image());

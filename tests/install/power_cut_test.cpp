@@ -47,7 +47,7 @@ class Player {
     InstallResult Install() {
         InstallSession session({DELIVERED_INSTALLER, false});
         if (std::optional<InstallFailure> failure = session.Find()) {
-            return {false, *failure, ""};
+            return {false, *failure, "", {}};
         }
         return session.Run({});
     }
@@ -55,7 +55,7 @@ class Player {
     InstallResult Restore() {
         InstallSession session({DELIVERED_INSTALLER, false});
         if (std::optional<InstallFailure> failure = session.Find()) {
-            return {false, *failure, ""};
+            return {false, *failure, "", {}};
         }
         return session.Restore({}, "");
     }

@@ -64,6 +64,10 @@ TEST(MountPointIn, FindsTheDevicesFirstMountWithItsEscapesUndone) {
         EXPECT_EQ(MountPointIn(table, c.device), c.mountPoint) << c.device;
     }
     EXPECT_EQ(MountPointIn("", "8:1"), std::nullopt);
+    // Every mount of a device has to go before the disk is free.
+    EXPECT_EQ(MountPointsIn(table, "8:18"),
+              (std::vector<std::string>{"/media/user/My Player", "/second"}));
+    EXPECT_TRUE(MountPointsIn(table, "8:2").empty());
 }
 
 TEST(DevicePathOf, IsTheNameUnderDevWithSysfsSlashesPutBack) {

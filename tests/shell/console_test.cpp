@@ -13,11 +13,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 extern char** environ;
@@ -58,9 +60,10 @@ TEST(Console, AnswersItsOptions) {
         int status;
         const char* shows;
     };
-    for (const Case& c : {Case{"--help", 0, "Usage: sorvex-install [--yes]"},
-                          Case{"--version", 0, "sorvex-install 0."},
-                          Case{"--force", 1, "unknown option '--force'"}}) {
+    for (const Case& c :
+         {Case{"--help", 0, "Usage: sorvex-install [--yes]"},
+          Case{"--version", 0, "sorvex-install 0."}, Case{"--force", 1, "unknown option '--force'"},
+          Case{"--drive", 1, "unknown option '--drive'"}}) {
         SCOPED_TRACE(c.arguments);
         const Outcome outcome = RunInstaller(c.arguments);
         EXPECT_EQ(outcome.status, c.status);
@@ -114,8 +117,8 @@ TEST(Console, SaysThePlayerIsInUseInsteadOfAsking) {
     const Outcome outcome = RunInstaller("", "yes\n");
     close(other);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_TRUE(Contains(outcome.output, "The player is in use: another program has " +
-                                             player.Image() + " open"))
+    EXPECT_TRUE(Contains(outcome.output,
+                         "The player is in use: another program has " + player.Image() + " open"))
         << outcome.output;
     EXPECT_TRUE(Contains(outcome.output, "Unmount or eject")) << outcome.output;
     EXPECT_FALSE(Contains(outcome.output, "Type \"yes\"")) << outcome.output;
@@ -207,13 +210,12 @@ TEST(Console, RefusesADamagedInstallerFile) {
     const Bytes delivered = fixtures::ReadFile(DELIVERED_INSTALLER);
     const auto offsetOf = [&delivered](const std::string& file) {
         const Bytes payload = fixtures::ReadFile(file);
-        const auto found = std::search(delivered.begin(), delivered.end(), payload.begin(),
-                                       payload.begin() + 256);
+        const auto found =
+            std::search(delivered.begin(), delivered.end(), payload.begin(), payload.begin() + 256);
         EXPECT_NE(found, delivered.end()) << file;
         return static_cast<std::int64_t>(found - delivered.begin());
     };
-    const std::int64_t englishStart =
-        static_cast<std::int64_t>(delivered.size()) - 2 * 32901120;
+    const std::int64_t englishStart = static_cast<std::int64_t>(delivered.size()) - 2 * 32901120;
     struct Case {
         const char* name;
         std::int64_t position;
@@ -285,7 +287,39 @@ class ConsoleOnABlockDevice : public ::testing::Test {
         std::filesystem::create_symlink(disk_->Path(), drives_.File("drive0.img"));
     }
 
+    // Formats the music partition as ext4 and mounts it; "" with why_ set where it cannot be.
+    std::string MountMusicPartition() {
+        const std::string partition = disk_->Partition(2);
+        if (fixtures::Run(Quoted(MKFS_EXT4) + " -q -F " + Quoted(partition) + " >/dev/null 2>&1") !=
+            0) {
+            why_ = "mkfs.ext4 failed on " + partition;
+            return "";
+        }
+        const std::string mountPoint = directory_.File("music");
+        std::filesystem::create_directory(mountPoint);
+        if (mount(partition.c_str(), mountPoint.c_str(), "ext4", 0, nullptr) != 0) {
+            why_ = std::string("ext4 cannot be mounted here: ") + std::strerror(errno);
+            return "";
+        }
+        return mountPoint;
+    }
+
+    // A partition's attribute in sysfs, as the kernel lists it now; -1 when it has no such
+    // partition.
+    std::int64_t KernelPartitionField(int number, const std::string& field) const {
+        const std::string name = disk_->Path().substr(5);
+        std::ifstream in("/sys/block/" + name + "/" + name + "p" + std::to_string(number) + "/" +
+                         field);
+        std::int64_t value = -1;
+        in >> value;
+        return in ? value : -1;
+    }
+
     static constexpr std::int64_t FirmwareOffsetBytes = 63 * 512;
+    // Everything an install may write lies before the music partition, which the mounted file
+    // system itself writes to.
+    static constexpr std::int64_t InstallerArea = 41126400;
+    std::string why_;
     fixtures::TestDirectory directory_;
     fixtures::PlayerTestDisk player_{directory_};
     fixtures::TestDirectory drives_;
@@ -295,43 +329,139 @@ class ConsoleOnABlockDevice : public ::testing::Test {
     std::unique_ptr<fixtures::LoopDisk> disk_;
 };
 
-// A partition that another program holds or has mounted is named, with its mount point, before
-// any question; nothing is written.
-TEST_F(ConsoleOnABlockDevice, NamesAHeldOrMountedPartitionInsteadOfAsking) {
+// A partition that another program holds is named before any question; nothing is written.
+TEST_F(ConsoleOnABlockDevice, NamesAHeldPartitionInsteadOfAsking) {
     const std::string partition = disk_->Partition(2);
-    {
-        const int holder = open(partition.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
-        ASSERT_GE(holder, 0);
-        const Outcome outcome = RunInstaller("", "yes\n");
-        close(holder);
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_TRUE(Contains(outcome.output, "another program has " + partition + " open"))
-            << outcome.output;
-        EXPECT_FALSE(Contains(outcome.output, "Type \"yes\"")) << outcome.output;
-    }
-    // The kernel here mounts no FAT; an ext4 music partition stands in for the desktop's mount.
-    ASSERT_EQ(fixtures::Run(Quoted(MKFS_EXT4) + " -q -F " + Quoted(partition) + " >/dev/null 2>&1"),
-              0);
-    const Bytes before = fixtures::ReadFile(player_.Image());
-    const std::string mountPoint = directory_.File("music");
-    std::filesystem::create_directory(mountPoint);
-    if (mount(partition.c_str(), mountPoint.c_str(), "ext4", MS_RDONLY, nullptr) != 0) {
-        GTEST_SKIP() << "ext4 cannot be mounted here: " << std::strerror(errno);
-    }
+    const int holder = open(partition.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
     const Outcome outcome = RunInstaller("", "yes\n");
-    umount(mountPoint.c_str());
+    close(holder);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_TRUE(Contains(outcome.output, partition + " is mounted on " + mountPoint))
+    EXPECT_TRUE(Contains(outcome.output, "another program has " + partition + " open"))
         << outcome.output;
-    EXPECT_EQ(fixtures::ReadFile(player_.Image()), before);
+    EXPECT_FALSE(Contains(outcome.output, "Type \"yes\"")) << outcome.output;
+    EXPECT_EQ(fixtures::ReadFile(player_.Image()), player_.Original());
 }
 
-TEST_F(ConsoleOnABlockDevice, InstallsOntoAFreeOne) {
-    const Outcome outcome = RunInstaller("--yes");
+// The music partition mounted as a desktop mounts it when the player is plugged in (ext4 stands
+// in for FAT, which this kernel cannot mount): it is listed with its mount point, unmounted once
+// the user says yes, and the install goes on; afterwards the kernel lists the new table's
+// partitions without the player being plugged in again. A busy mount is reported instead, with
+// its mount point, and nothing is written.
+TEST_F(ConsoleOnABlockDevice, UnmountsTheMusicPartitionAfterTheYesAndShowsTheNewPartitions) {
+    const std::string mountPoint = MountMusicPartition();
+    if (mountPoint.empty()) {
+        GTEST_SKIP() << why_;
+    }
+    const Outcome outcome = RunInstaller("", "yes\n");
+    const bool stillMounted = umount(mountPoint.c_str()) == 0;
     EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(
+        Contains(outcome.output, "Mounted now, and unmounted before anything is written:\n  " +
+                                     disk_->Partition(2) + " on " + mountPoint + "\n"))
+        << outcome.output;
+    EXPECT_FALSE(stillMounted);
+    EXPECT_TRUE(Contains(outcome.output, "The installation completed successfully\n"));
+    const Bytes image = fixtures::ReadFile(ENGLISH_IMAGE);
+    EXPECT_EQ(fixtures::ReadBytes(player_.Image(), 8225280, std::ssize(image)), image);
+    // firmware, music kept, Linux added: sysfs gives start and size in 512-byte sectors.
+    const fixtures::PlayerDiskSpec spec;
+    for (const auto& [number, start, size] :
+         {std::tuple{1, 63, 16002},
+          std::tuple{2, static_cast<int>(spec.musicFirstSector),
+                     static_cast<int>(fixtures::MusicLength(spec) / 512)},
+          std::tuple{3, 16065, 64260}}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(KernelPartitionField(number, "start"), start);
+        EXPECT_EQ(KernelPartitionField(number, "size"), size);
+    }
+    EXPECT_EQ(KernelPartitionField(4, "start"), -1);
+    EXPECT_FALSE(Contains(outcome.output, "plug it in again")) << outcome.output;
+    // A loop device takes no eject command: said, and the install still succeeded.
+    EXPECT_TRUE(Contains(outcome.output, "The player could not be ejected (")) << outcome.output;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path()));
+}
+
+TEST_F(ConsoleOnABlockDevice, ReportsABusyMountWithItsMountPointAndWritesNothing) {
+    const std::string mountPoint = MountMusicPartition();
+    if (mountPoint.empty()) {
+        GTEST_SKIP() << why_;
+    }
+    const Bytes before = fixtures::ReadBytes(player_.Image(), 0, InstallerArea);
+    const int busy = open((mountPoint + "/open-song").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(busy, 0);
+    const Outcome outcome = RunInstaller("--yes");
+    close(busy);
+    umount(mountPoint.c_str());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(Contains(outcome.output, "The player is in use: " + disk_->Partition(2) +
+                                             " is mounted on " + mountPoint))
+        << outcome.output;
+    EXPECT_FALSE(Contains(outcome.output, "Holding the player")) << outcome.output;
+    EXPECT_EQ(fixtures::ReadBytes(player_.Image(), 0, InstallerArea), before);
+}
+
+// A disk that holds the running program is never a player, whatever its first sector says: here
+// the installer runs from the simulated player's own music partition.
+TEST_F(ConsoleOnABlockDevice, NeverTakesTheDiskItRunsFromForAPlayer) {
+    const std::string mountPoint = MountMusicPartition();
+    if (mountPoint.empty()) {
+        GTEST_SKIP() << why_;
+    }
+    const std::string installer = mountPoint + "/sorvex-install";
+    std::filesystem::copy_file(DELIVERED_INSTALLER, installer);
+    const Bytes before = fixtures::ReadBytes(player_.Image(), 0, InstallerArea);
+    const Outcome outcome = RunInstaller("--yes", "", installer);
+    std::filesystem::remove(installer);
+    umount(mountPoint.c_str());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(Contains(outcome.output, "iPod is not found")) << outcome.output;
+    EXPECT_EQ(fixtures::ReadBytes(player_.Image(), 0, InstallerArea), before);
+}
+
+TEST_F(ConsoleOnABlockDevice, InstallsOntoAFreeOneAndLeavesItAttachedWithNoEject) {
+    const Outcome outcome = RunInstaller("--yes --no-eject");
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_FALSE(Contains(outcome.output, "eject")) << outcome.output;
     const Bytes image = fixtures::ReadFile(ENGLISH_IMAGE);
     EXPECT_EQ(fixtures::ReadBytes(player_.Image(), 8225280, std::ssize(image)), image);
     EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path()));
+}
+
+// Two players attached: the console lists both and asks which, says to choose with --drive where
+// it may not ask, and --drive installs onto the one it names and leaves the other alone.
+TEST(Console, ListsSeveralPlayersAndInstallsOntoTheOneChosen) {
+    fixtures::TestDirectory directory;
+    fixtures::PlayerTestDisk first{directory};
+    const std::string second = directory.File("drive1.img");
+    ASSERT_TRUE(fixtures::MakePlayerDisk(second, fixtures::PlayerDiskSpec{}));
+    const Bytes secondBefore = fixtures::ReadFile(second);
+    fixtures::TestDirectory temporary;
+    fixtures::ScopedVariable tmpdir("TMPDIR", temporary.Path());
+    struct Case {
+        const char* arguments;
+        const char* input;
+        const char* says;
+    };
+    for (const Case& c : {Case{"", "3\n", "Type the number of the player to install onto"},
+                          Case{"--yes", "", "Choose the one to install onto with --drive PATH"}}) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome outcome = RunInstaller(c.arguments, c.input);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_TRUE(Contains(outcome.output, "2 players are attached:\n  1. " + first.Image() +
+                                                 ", 96.0 MiB\n  2. " + second + ", 96.0 MiB\n"))
+            << outcome.output;
+        EXPECT_TRUE(Contains(outcome.output, c.says)) << outcome.output;
+        EXPECT_EQ(fixtures::ReadFile(first.Image()), first.Original());
+    }
+    const Outcome chosen = RunInstaller("--yes --drive " + Quoted(second));
+    EXPECT_EQ(chosen.status, 0) << chosen.output;
+    EXPECT_TRUE(Contains(chosen.output, "Found the player: " + second)) << chosen.output;
+    EXPECT_EQ(fixtures::ReadFile(first.Image()), first.Original());
+    EXPECT_NE(fixtures::ReadFile(second), secondBefore);
+    const Outcome answered = RunInstaller("", "1\nyes\n");
+    EXPECT_EQ(answered.status, 0) << answered.output;
+    EXPECT_NE(fixtures::ReadFile(first.Image()), first.Original());
 }
 
 } // namespace

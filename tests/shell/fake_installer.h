@@ -9,7 +9,7 @@
 
 struct FakeInstaller {
     bool japanese = false;
-    PlayerSearchResult search{.Drive = 1, .DrivesRefused = false, .Unavailable = ""};
+    PlayerSearchResult search{.Drive = 1, .DrivesRefused = false, .Unavailable = "", .Notice = ""};
     int searches = 0;
     int named = 0;
     int removed = 0;

@@ -3,6 +3,7 @@
 // with the partition, directory, file, mount point, tool message or byte position it is about;
 // and the console's advice for each.
 #include "shell/install_reasons.h"
+#include "shell/release_texts.h"
 #include "ui/qt/shift_jis.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,8 @@ const Case Cases[] = {
      "The player changed since it was checked (/dev/sdb): another disk is now where the player "
      "was found",
      "確認したときからアイポッドが変わりました (/dev/sdb)", "only the player you mean"},
-    {NoSpace(), "There is not enough space for the work files in /tmp/sorvex-abc/: 26 MiB are needed",
+    {NoSpace(),
+     "There is not enough space for the work files in /tmp/sorvex-abc/: 26 MiB are needed",
      "作業ファイルの空き容量が足りません: /tmp/sorvex-abc/ 26 MiB 必要です", "set TMPDIR"},
     {Failure(FailureCause::WorkFilesFailed, "/tmp/sorvex-abc/tmpX"),
      "The work files could not be written (/tmp/sorvex-abc/tmpX)",
@@ -116,6 +118,11 @@ const Case Cases[] = {
     {Failure(FailureCause::Stopped),
      "The installation was stopped before anything was written to the player",
      "インストールを中止しました。アイポッドは変更されていません", "when you want to install"},
+    {Failure(FailureCause::SeveralPlayers, "/dev/sdb, /dev/sdc"),
+     "More than one player is attached (/dev/sdb, /dev/sdc): attach only the player to install "
+     "onto",
+     "複数のアイポッドが接続されています。インストールするアイポッドだけを接続してください",
+     "choose one with --drive PATH"},
 };
 
 TEST(InstallReasons, EachCauseHasItsOwnWordsInBothLanguagesAndAdvice) {
@@ -124,9 +131,42 @@ TEST(InstallReasons, EachCauseHasItsOwnWordsInBothLanguagesAndAdvice) {
         const InstallReason reason = ReasonFor(c.failure);
         EXPECT_EQ(reason.English, c.english);
         EXPECT_EQ(ShiftJisToUtf8(reason.Japanese), c.japanese);
-        EXPECT_NE(AdviceFor(c.failure).find(c.advice), std::string::npos)
-            << AdviceFor(c.failure);
+        EXPECT_NE(AdviceFor(c.failure).find(c.advice), std::string::npos) << AdviceFor(c.failure);
     }
+}
+
+// What follows the completion text: nothing for a disk image, one line per thing the user must
+// know, in both languages.
+TEST(AfterInstall, SaysWhetherThePlayerMayBeUnpluggedInBothLanguages) {
+    struct AfterCase {
+        PlayerRelease release;
+        const char* english;
+        const char* japanese;
+    };
+    const AfterCase cases[] = {
+        {{true, EjectState::NotADrive, ""}, "", ""},
+        {{true, EjectState::NotAsked, ""}, "", ""},
+        {{true, EjectState::Ejected, ""},
+         "You can unplug the player now",
+         "アイポッドを取り外せます"},
+        {{true, EjectState::Failed, "Input/output error"},
+         "The player could not be ejected (Input/output error); eject it before you unplug it",
+         "アイポッドを取り出せませんでした。取り外す前に取り出してください"},
+        {{false, EjectState::Ejected, ""},
+         "Unplug the player and plug it in again to use its new partitions\n"
+         "You can unplug the player now",
+         "新しいパーティションを使うには、アイポッドを一度取り外してから接続し直してください\n"
+         "アイポッドを取り外せます"},
+    };
+    for (const AfterCase& c : cases) {
+        SCOPED_TRACE(c.english);
+        const InstallReason lines = AfterInstall(c.release);
+        EXPECT_EQ(lines.English, c.english);
+        EXPECT_EQ(ShiftJisToUtf8(lines.Japanese), c.japanese);
+    }
+    EXPECT_EQ(
+        ShiftJisToUtf8(MountedNotice().Japanese),
+        "音楽パーティションがマウントされています。「次へ」をクリックするとアンマウントします");
 }
 
 } // namespace

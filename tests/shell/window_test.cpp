@@ -117,7 +117,7 @@ TEST_F(Window, CreationSetsLanguageTextsAndWorkFilesForEachCase) {
         ResetProcessState();
         FakeInstaller fake;
         fake.japanese = c.japanese;
-        fake.search = {.Drive = c.playerFound ? 0 : -1, .DrivesRefused = c.refused, .Unavailable = ""};
+        fake.search = {.Drive = c.playerFound ? 0 : -1, .DrivesRefused = c.refused, .Unavailable = "", .Notice = ""};
         ui::ScriptedBackend scripted;
         ui::TApplication app{scripted};
         app.Initialize();
@@ -196,7 +196,7 @@ TEST_F(Window, APlayerInUseKeepsNextDisabledAndSaysWhy) {
         ResetProcessState();
         FakeInstaller fake;
         fake.japanese = japanese;
-        fake.search = {.Drive = 0, .DrivesRefused = false, .Unavailable = "in use: /dev/sdb2"};
+        fake.search = {.Drive = 0, .DrivesRefused = false, .Unavailable = "in use: /dev/sdb2", .Notice = ""};
         ui::ScriptedBackend scripted;
         ui::TApplication app{scripted};
         app.Initialize();

@@ -5,8 +5,9 @@ The player is a disk image in a drive directory that SORVEX_DRIVE_DIR names: the
 make-player-disk.exe makes it under Wine, and the Linux tools that Wine cannot run (mkfs.fat,
 mtools) give it its music partition, as on Linux; the disk is checked afterwards with e2fsck and
 fsck.fat on the host, and with the Windows bootmerge.exe under Wine. The installer runs with
---yes from a temporary directory whose name holds blanks and the command processor's
-metacharacters, so its work files and its .bat go there.
+--yes from a temporary directory whose name holds blanks, the command processor's metacharacters
+and letters outside the ANSI code page (Japanese and Cyrillic, as a user's name may bring into
+the temporary directory's path), so its work files and its .bat go there.
 
 Before it, the installer is run without a player and without a "yes", and must write nothing.
 What the install is checked for: the exit status and the plain progress lines; sector 0 is the boot sector
@@ -33,8 +34,10 @@ PLAN_END = LINUX_OFFSET + LINUX_PARTITION_SIZE
 MUSIC_FIRST_SECTOR = 80325
 DISK_SIZE = 96 * 1024 * 1024
 # Blanks, separators, an escape, delayed expansion and a variable: none may reach the command
-# processor unquoted. (The command line of this test's own .bat cannot hold a "%" safely.)
-AWKWARD_TEMPORARY = "tmp with blanks & mkdir INJECTED & ^& !PATH! (x) ; , = ' end"
+# processor unquoted. (The command line of this test's own .bat cannot hold a "%" safely.) Then
+# Japanese and Cyrillic letters, which no ANSI code page holds both of.
+AWKWARD_TEMPORARY = ("tmp with blanks & mkdir INJECTED & ^& !PATH! (x) ; , = ' end "
+                     "\u4e00\u6642 \u0412\u0440\u0435\u043c\u0435\u043d\u043d\u0430\u044f")
 
 failures = []
 
@@ -103,16 +106,19 @@ def make_player_disk(args, work, disk):
 
 
 def run_installer(args, work, drives, temporary, arguments, answer=""):
-    """Runs the installer's own copy through a .bat that names the temporary directory (Wine sets
-    TMP from its own registry, so the Linux environment cannot), with the answer on its input."""
+    """Runs the installer's own copy through a .bat that sets TMP to the temporary directory (Wine
+    sets TMP from its own registry, so the Linux environment cannot), with the answer on its
+    input. The directory comes in through another variable, as the command processor reads a
+    .bat in the ANSI code page, which cannot hold its name."""
     installer = os.path.join(work, "sorvex-install.exe")
     if not os.path.exists(installer):
         shutil.copyfile(args.installer, installer)
     script = os.path.join(work, "install.bat")
     with open(script, "wb") as f:
-        f.write(('@set "TMP=%s"\r\n@"%s" %s\r\n'
-                 % (windows_path(temporary), windows_path(installer), arguments)).encode())
+        f.write(('@set "TMP=%%SORVEX_TEST_TMP%%"\r\n@"%s" %s\r\n'
+                 % (windows_path(installer), arguments)).encode())
     environment = dict(os.environ, SORVEX_DRIVE_DIR=windows_path(drives),
+                       SORVEX_TEST_TMP=windows_path(temporary),
                        SORVEX_BACKUP_DIR=windows_path(os.path.join(work, "backups")))
     return run([args.wine, "cmd", "/d", "/c", windows_path(script)], env=environment,
                input=answer, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,

@@ -1,0 +1,29 @@
+// udisks2, the desktop's disk service, over the system bus: unmounting and powering off through it
+// lets the desktop know, so it neither mounts the partition again nor warns about a vanished disk.
+// Where no system bus or no udisks2 runs (a server, a container), every call says Absent and the
+// caller does the job through the kernel itself.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace sorvex::platform {
+
+enum class UdisksAnswer { Done, Busy, Refused, Absent };
+
+struct UdisksReply {
+    UdisksAnswer Answer = UdisksAnswer::Absent;
+    std::string Message; // udisks2's own words when it refused
+};
+
+// Unmounts the file system on the block device with the kernel name given ("sdb2").
+UdisksReply UdisksUnmount(const std::string& blockName);
+
+// The drive object behind a block device with the kernel name given ("sdb"), or nothing when
+// udisks2 does not run or does not know it.
+std::optional<std::string> UdisksDriveOf(const std::string& blockName);
+
+// Powers the drive off: its caches flushed, the medium ejected and the USB port turned off.
+UdisksReply UdisksPowerOff(const std::string& driveObject);
+
+} // namespace sorvex::platform

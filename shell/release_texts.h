@@ -1,0 +1,18 @@
+// What the user is told of the player around the install itself: a music partition that the
+// desktop has mounted, and, after a completed install, whether the player may be unplugged. Each
+// is an extra line beside the window's own texts, in English and in Japanese (Shift-JIS bytes).
+#pragma once
+
+#include "install/player_release.h"
+#include "shell/install_reasons.h"
+
+namespace sorvex {
+
+// Shown under the start prompt while the player's partitions are mounted.
+InstallReason MountedNotice();
+
+// The lines that follow the completion text; empty for a disk image, where there is nothing to
+// unplug.
+InstallReason AfterInstall(const PlayerRelease& release);
+
+} // namespace sorvex
