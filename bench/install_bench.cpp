@@ -3,7 +3,9 @@
 // same order: the two reads (sector 0 and the firmware area), then each write with
 // bs=32k oflag=direct,dsync conv=fdatasync followed by its read-back with iflag=direct: the staged
 // copy of the new master image, the boot-table sector, the new firmware around that sector, the
-// boot-table sector again, the root image, sector 0. The ratio of the medians (bar: at most 1.15).
+// boot-table sector again, the root image, sector 0; with the backup's reads and writes. Then the
+// restore of that backup, against dd doing the restore's I/O. The ratios of the medians (bars: at
+// most 1.15).
 // Then the installer's start-up time to its first detection (no player attached), with and
 // without the appended images: the images must not make it grow.
 // usage: install_bench [DIRECTORY [ROUNDS]]   (default: $TMPDIR or /tmp, 3 rounds)
@@ -93,6 +95,23 @@ double TimedInstall(std::vector<double>& steps) {
     return succeeded ? seconds : -1;
 }
 
+// Seconds that restoring the backup took; negative when it failed.
+double TimedRestore(const std::string& backup) {
+    const auto start = Clock::now();
+    sorvex::InstallSession session({DELIVERED_INSTALLER, false});
+    if (session.Find()) {
+        return -1;
+    }
+    const sorvex::InstallResult result = session.Restore({}, backup);
+    if (!result.Succeeded) {
+        std::fprintf(stderr, "install_bench: the restore failed at step %d (cause %d): %s\n",
+                     static_cast<int>(result.Failure.Step), static_cast<int>(result.Failure.Cause),
+                     result.Failure.Detail.c_str());
+        return -1;
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 bool Run(const std::string& commandLine) {
     return std::system(commandLine.c_str()) == 0;
 }
@@ -141,13 +160,21 @@ int main(int argc, char** argv) {
 
     std::vector<double> installSeconds;
     std::vector<double> ddSeconds;
+    std::vector<double> restoreSeconds;
+    std::vector<double> ddRestoreSeconds;
+    std::uintmax_t backupSize = 0;
+    constexpr std::int64_t AreaLength = PlanEnd - FirmwareOffset;
     std::vector<double> stepSeconds;
     bool ok = true;
     for (int round = 0; round < rounds && ok; ++round) {
         fs::copy_file(original, player, fs::copy_options::overwrite_existing);
+        fs::remove_all(backups);
         Run("sync");
         installSeconds.push_back(TimedInstall(stepSeconds));
-        ok = installSeconds.back() >= 0;
+        ok = installSeconds.back() >= 0 && fs::exists(backups);
+        const std::string backup = ok ? fs::directory_iterator(backups)->path().string() : "";
+        backupSize = ok ? fs::file_size(backup) : 0;
+        const std::string ddBackup = directory + "/dd-backup";
 
         // The same bytes as the install moved, taken from what it left: the new firmware's
         // length (from the master entry it wrote) in whole blocks, the staged copy of its master
@@ -191,6 +218,15 @@ int main(int argc, char** argv) {
             Dd("if=" + disk + " of=" + Quoted(dump) + " bs=32k iflag=skip_bytes skip=" +
                std::to_string(FirmwareOffset) +
                " count=" + std::to_string(FirmwareDumpSize / TransferBlockSize)) +
+            // The backup: the area read, the file written, made durable and read back, then the
+            // area read again from the disk before the first write.
+            " && " + Dd("if=" + disk + " of=/dev/null bs=32k iflag=skip_bytes,count_bytes skip=" +
+                        std::to_string(FirmwareOffset) + " count=" + std::to_string(AreaLength)) +
+            " && " + Dd("if=" + Quoted(backup) + " of=" + Quoted(ddBackup) +
+                        " bs=32k oflag=direct conv=fdatasync") +
+            " && " + Dd("if=" + Quoted(ddBackup) + " of=/dev/null bs=32k iflag=direct") +
+            " && " + Dd("if=" + disk + " of=/dev/null bs=32k iflag=direct,skip_bytes,count_bytes skip=" +
+                        std::to_string(FirmwareOffset) + " count=" + std::to_string(AreaLength)) +
             written(staged, staging, copyLength, "32k") +
             written(table, FirmwareOffset + 0x4200, SectorSize, "512") +
             written(head, FirmwareOffset, 0x4200, "32k") +
@@ -200,8 +236,43 @@ int main(int argc, char** argv) {
             written(boot, 0, SectorSize, "512"));
         ddSeconds.push_back(seconds);
         ok = ok && seconds >= 0;
-        std::printf("round %d: install %.3f s, dd %.3f s; steps (ms):", round + 1,
-                    installSeconds.back(), ddSeconds.back());
+
+        // The restore of that backup onto the installed player, against dd doing its I/O: the
+        // reads (sector 0, the firmware area, the backup), then each write read back (sector 0,
+        // the copy of the own system, the boot-table sector, the area around it, the boot-table
+        // sector again, the copy's place), then the whole area read back.
+        Run("sync");
+        restoreSeconds.push_back(ok ? TimedRestore(backup) : -1);
+        ok = ok && restoreSeconds.back() >= 0;
+        const std::int64_t ownLength = (Le32At(original, FirmwareOffset + 0x4210) + SectorSize - 1) /
+                                       SectorSize * SectorSize;
+        const std::string own = directory + "/own", rest = directory + "/rest";
+        ok = ok && take(own, FirmwareOffset + 0x4600, ownLength) &&
+             Run(Dd("if=" + Quoted(original) + " of=" + Quoted(rest) +
+                    " bs=32k iflag=skip_bytes,count_bytes skip=" +
+                    std::to_string(FirmwareOffset + 0x4400) +
+                    " count=" + std::to_string(PlanEnd - FirmwareOffset - 0x4400)));
+        Run("sync");
+        const std::int64_t copyPlace = FirmwareOffset + firmwareLength;
+        const double restoreDd = Timed(
+            Dd("if=" + disk + " of=" + Quoted(sector) + " bs=512 count=1") + " && " +
+            Dd("if=" + disk + " of=" + Quoted(dump) + " bs=32k iflag=skip_bytes skip=" +
+               std::to_string(FirmwareOffset) +
+               " count=" + std::to_string(FirmwareDumpSize / TransferBlockSize)) +
+            " && " + Dd("if=" + Quoted(backup) + " of=/dev/null bs=32k") +
+            written(boot, 0, SectorSize, "512") + written(own, copyPlace, ownLength, "32k") +
+            written(table, FirmwareOffset + 0x4200, SectorSize, "512") +
+            written(head, FirmwareOffset, 0x4200, "32k") +
+            written(rest, FirmwareOffset + 0x4400, PlanEnd - FirmwareOffset - 0x4400, "32k") +
+            written(table, FirmwareOffset + 0x4200, SectorSize, "512") +
+            written(own, copyPlace, ownLength, "32k") +
+            " && " + Dd("if=" + disk + " of=/dev/null bs=32k iflag=direct,skip_bytes,count_bytes skip=" +
+                        std::to_string(FirmwareOffset) + " count=" + std::to_string(AreaLength)));
+        ddRestoreSeconds.push_back(restoreDd);
+        ok = ok && restoreDd >= 0;
+        std::printf("round %d: install %.3f s, dd %.3f s; restore %.3f s, dd %.3f s; steps (ms):",
+                    round + 1, installSeconds.back(), ddSeconds.back(), restoreSeconds.back(),
+                    ddRestoreSeconds.back());
         for (const double step : stepSeconds) {
             std::printf(" %.0f", step * 1000);
         }
@@ -227,15 +298,21 @@ int main(int argc, char** argv) {
     }
 
     const double ratio = Median(installSeconds) / Median(ddSeconds);
+    const double restoreRatio = Median(restoreSeconds) / Median(ddRestoreSeconds);
     const double startUpRatio = Median(delivered) / Median(linked);
     std::printf(
         "median: install %.3f s, dd %.3f s, ratio (install / dd) %.3f (bar: at most 1.15)\n",
         Median(installSeconds), Median(ddSeconds), ratio);
+    std::printf(
+        "median: restore %.3f s, dd %.3f s, ratio (restore / dd) %.3f (bar: at most 1.15); the "
+        "backup takes %llu bytes\n",
+        Median(restoreSeconds), Median(ddRestoreSeconds), restoreRatio,
+        static_cast<unsigned long long>(backupSize));
     std::printf("start-up to first detection, median of %d: with the images (%lld bytes) %.2f ms, "
                 "without them (%lld bytes) %.2f ms, ratio %.3f\n",
                 StartUpRuns, static_cast<long long>(fs::file_size(DELIVERED_INSTALLER)),
                 Median(delivered) * 1000, static_cast<long long>(fs::file_size(LINKED_INSTALLER)),
                 Median(linked) * 1000, startUpRatio);
     // The start-up may not grow with the images: allow only the noise of a few process starts.
-    return ratio <= 1.15 && startUpRatio <= 1.2 ? 0 : 2;
+    return ratio <= 1.15 && restoreRatio <= 1.15 && startUpRatio <= 1.2 ? 0 : 2;
 }
