@@ -453,25 +453,42 @@ bool InstallSession::PlanWriteOrder() {
 // Read from the held player, so the backup is of the very disk that is written; what it holds of
 // sector 0 and the firmware area must be what the checks saw.
 bool InstallSession::KeepBackup() {
-    backup_.Area.assign(static_cast<std::size_t>(PlanEnd - FirmwareOffset), 0);
     Sector sectorZero{};
-    TransferResult failure = ReadFromPlayer(player_, 0, sectorZero, SectorSize);
-    if (!failure) {
-        failure = ReadFromPlayer(player_, FirmwareOffset, backup_.Area, TransferBlockSize, Hook());
+    if (const TransferResult failure = ReadFromPlayer(player_, 0, sectorZero, SectorSize)) {
+        return Fail(PlayerFailure(*failure, false));
     }
+    const BackupIdentity identity{drive_.Length, sectorZero, started_.entry,
+                                  static_cast<std::int64_t>(std::time(nullptr)),
+                                  carriesOurFirmware_};
+    BackupWriter writer(identity);
+    ContentHash area;
+    bool areaAsChecked = true;
+    const auto dumped = static_cast<std::int64_t>(firmwareArea_.size());
+    const TransferResult failure = ReadPlayerInBlocks(
+        player_, FirmwareOffset, PlanEnd - FirmwareOffset, TransferBlockSize, ReadFrom::Cache,
+        [&](std::int64_t done, std::span<const std::uint8_t> block) {
+            writer.Add(block);
+            area.Add(block);
+            if (done < dumped) {
+                const auto count = std::min<std::size_t>(block.size(), static_cast<std::size_t>(dumped - done));
+                areaAsChecked = areaAsChecked &&
+                                std::equal(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count),
+                                           firmwareArea_.begin() + done);
+            }
+        },
+        Hook());
     if (failure) {
         return Fail(PlayerFailure(*failure, false));
     }
-    if (sectorZero != drive_.SectorZero ||
-        !std::equal(firmwareArea_.begin(), firmwareArea_.end(), backup_.Area.begin())) {
+    if (sectorZero != drive_.SectorZero || !areaAsChecked) {
         return Fail(FailureOf(FailureCause::Changed, drive_.Path,
-                            "its first sector or firmware area changed while it was checked"));
+                              "its first sector or firmware area changed while it was checked"));
     }
-    backup_.Identity = {drive_.Length, sectorZero, started_.entry,
-                        static_cast<std::int64_t>(std::time(nullptr)), carriesOurFirmware_};
+    areaHash_ = area.Hex();
     std::string why;
     const std::string directory = platform::BackupDirectory();
-    const std::optional<std::string> path = sorvex::KeepBackup(directory, backup_, why);
+    const std::optional<std::string> path =
+        sorvex::KeepBackup(directory, identity, writer.Finish(), why);
     if (!path) {
         return Fail(FailureOf(FailureCause::BackupFailed, directory, why));
     }
@@ -484,16 +501,18 @@ bool InstallSession::KeepBackup() {
 // backup must be what the player holds.
 bool InstallSession::CheckPlayerUnchanged() {
     bool sectorZeroHolds = false;
-    bool areaHolds = false;
+    ContentHash area;
     TransferResult failure =
         PlayerHolds(player_, 0, drive_.SectorZero, SectorSize, sectorZeroHolds);
     if (!failure) {
-        failure = PlayerHolds(player_, FirmwareOffset, backup_.Area, TransferBlockSize, areaHolds);
+        failure = ReadPlayerInBlocks(
+            player_, FirmwareOffset, PlanEnd - FirmwareOffset, TransferBlockSize, ReadFrom::Disk,
+            [&area](std::int64_t, std::span<const std::uint8_t> block) { area.Add(block); });
     }
     if (failure) {
         return Fail(PlayerFailure(*failure, false));
     }
-    if (!sectorZeroHolds || !areaHolds) {
+    if (!sectorZeroHolds || area.Hex() != areaHash_) {
         return Fail(FailureOf(FailureCause::Changed, drive_.Path,
                             "its first sector or firmware area changed while it was checked"));
     }
@@ -583,9 +602,9 @@ bool InstallSession::WriteRootImage() {
         return Fail(FailureOf(PlayerCause(player_.LastError(), true), drive_.Path));
     }
     ContentHash hash;
-    const TransferResult failure = ReadBackFromPlayer(
-        player_, LinuxOffset, imageEnd_ - imageStart_, TransferBlockSize,
-        [&hash](std::span<const std::uint8_t> block) { hash.Add(block); },
+    const TransferResult failure = ReadPlayerInBlocks(
+        player_, LinuxOffset, imageEnd_ - imageStart_, TransferBlockSize, ReadFrom::Disk,
+        [&hash](std::int64_t, std::span<const std::uint8_t> block) { hash.Add(block); },
         [this](std::int64_t, std::int64_t) {
             if (callbacks_.ProcessMessages) {
                 callbacks_.ProcessMessages();

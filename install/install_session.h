@@ -155,8 +155,11 @@ class InstallSession {
     // The area the tool splits ownSystem_ out of.
     std::vector<std::uint8_t> toolArea_;
     bool carriesOurFirmware_ = false;
-    PlayerBackup backup_;
+    // The hash of the backed-up area as the backup holds it.
+    std::string areaHash_;
     std::string backupPath_;
+    // The backup a restore puts back.
+    PlayerBackup backup_;
     RestoreWrites restore_;
     // What goes to the player, held as it was checked: no work file is read again after its check.
     Sector newSectorZero_{};

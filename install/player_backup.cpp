@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,19 @@ std::int64_t GetLe64(const std::vector<std::uint8_t>& bytes, std::size_t at) {
                                      std::uint64_t{GetLe32(bytes, at + 4)} << 32);
 }
 
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.tellg()));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 std::string HashOf(const std::vector<std::uint8_t>& bytes, std::size_t length) {
     ContentHash hash;
     hash.Add(std::span<const std::uint8_t>(bytes).first(length));
@@ -44,32 +58,42 @@ std::string HashOf(const std::vector<std::uint8_t>& bytes, std::size_t length) {
 
 } // namespace
 
+BackupWriter::BackupWriter(const BackupIdentity& identity) : bytes_(HeaderSize, 0) {
+    std::copy(Magic.begin(), Magic.end(), bytes_.begin());
+    PutLe32(bytes_, 8, FormatVersion);
+    PutLe32(bytes_, 12, identity.CarriedOurFirmware ? 1 : 0);
+    PutLe64(bytes_, 16, identity.DiskLength);
+    PutLe64(bytes_, 24, identity.Date);
+    std::copy(identity.SectorZero.begin(), identity.SectorZero.end(), bytes_.begin() + 32);
+    WriteImageEntry(bytes_, 32 + SectorSize, identity.OwnSystem);
+}
+
+void BackupWriter::Add(std::span<const std::uint8_t> block) {
+    static const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(TransferBlockSize), 0);
+    const bool zero = std::memcmp(block.data(), zeros.data(), block.size()) == 0;
+    bytes_.push_back(zero ? ZeroBlock : BytesBlock);
+    if (!zero) {
+        bytes_.insert(bytes_.end(), block.begin(), block.end());
+    }
+}
+
+std::vector<std::uint8_t> BackupWriter::Finish() {
+    // Whole sectors, so the file can be written uncached everywhere.
+    const std::size_t whole = (bytes_.size() + HashSize + SectorSize - 1) / SectorSize * SectorSize;
+    bytes_.resize(whole - HashSize, 0);
+    const std::string hash = HashOf(bytes_, bytes_.size());
+    bytes_.insert(bytes_.end(), hash.begin(), hash.end());
+    return std::move(bytes_);
+}
+
 std::vector<std::uint8_t> BackupBytes(const PlayerBackup& backup) {
-    const BackupIdentity& identity = backup.Identity;
-    std::vector<std::uint8_t> bytes(HeaderSize, 0);
-    std::copy(Magic.begin(), Magic.end(), bytes.begin());
-    PutLe32(bytes, 8, FormatVersion);
-    PutLe32(bytes, 12, identity.CarriedOurFirmware ? 1 : 0);
-    PutLe64(bytes, 16, identity.DiskLength);
-    PutLe64(bytes, 24, identity.Date);
-    std::copy(identity.SectorZero.begin(), identity.SectorZero.end(), bytes.begin() + 32);
-    WriteImageEntry(bytes, 32 + SectorSize, identity.OwnSystem);
+    BackupWriter writer(backup.Identity);
     const std::span<const std::uint8_t> area = backup.Area;
     for (std::int64_t at = 0; at < AreaLength; at += TransferBlockSize) {
-        const std::span<const std::uint8_t> block = area.subspan(
-            static_cast<std::size_t>(at), static_cast<std::size_t>(std::min(TransferBlockSize, AreaLength - at)));
-        const bool zero = std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; });
-        bytes.push_back(zero ? ZeroBlock : BytesBlock);
-        if (!zero) {
-            bytes.insert(bytes.end(), block.begin(), block.end());
-        }
+        writer.Add(area.subspan(static_cast<std::size_t>(at),
+                                static_cast<std::size_t>(std::min(TransferBlockSize, AreaLength - at))));
     }
-    // Whole sectors, so the file can be written uncached everywhere.
-    const std::size_t whole = (bytes.size() + HashSize + SectorSize - 1) / SectorSize * SectorSize;
-    bytes.resize(whole - HashSize, 0);
-    const std::string hash = HashOf(bytes, bytes.size());
-    bytes.insert(bytes.end(), hash.begin(), hash.end());
-    return bytes;
+    return writer.Finish();
 }
 
 BackupProblem ParseBackup(const std::vector<std::uint8_t>& bytes, PlayerBackup& backup) {
@@ -139,8 +163,8 @@ std::string BackupName(const BackupIdentity& identity) {
     return name;
 }
 
-std::optional<std::string> KeepBackup(const std::string& directory, const PlayerBackup& backup,
-                                      std::string& why) {
+std::optional<std::string> KeepBackup(const std::string& directory, const BackupIdentity& identity,
+                                      const std::vector<std::uint8_t>& bytes, std::string& why) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::create_directories(directory, error);
@@ -148,7 +172,7 @@ std::optional<std::string> KeepBackup(const std::string& directory, const Player
         why = "the directory " + directory + " cannot be made: " + error.message();
         return std::nullopt;
     }
-    std::string name = BackupName(backup.Identity);
+    std::string name = BackupName(identity);
     const std::string stem = name.substr(0, name.size() - std::string_view(".sorvex-backup").size());
     for (int again = 2; fs::exists(fs::path(directory) / name); ++again) {
         name = stem + "-" + std::to_string(again) + ".sorvex-backup";
@@ -156,7 +180,7 @@ std::optional<std::string> KeepBackup(const std::string& directory, const Player
     const std::string path = (fs::path(directory) / name).string();
     // Written under another name first, so a backup by its own name is always a whole one.
     const std::string partial = path + ".partial";
-    if (const TransferResult failure = SaveToWorkFile(BackupBytes(backup), partial)) {
+    if (const TransferResult failure = SaveToWorkFile(bytes, partial)) {
         fs::remove(partial, error);
         why = "it cannot be written to " + partial;
         return std::nullopt;
@@ -167,10 +191,11 @@ std::optional<std::string> KeepBackup(const std::string& directory, const Player
         why = "it cannot be named " + path + ": " + error.message();
         return std::nullopt;
     }
-    PlayerBackup read;
-    const BackupProblem problem = ReadBackup(path, read);
-    if (problem != BackupProblem::None || read.Area != backup.Area ||
-        BackupBytes(read) != BackupBytes(backup)) {
+    // The bytes as written, and their hash as recorded in them.
+    const std::optional<std::vector<std::uint8_t>> read = ReadFileBytes(path);
+    if (!read || *read != bytes ||
+        HashOf(*read, read->size() - HashSize) !=
+            std::string(read->end() - static_cast<std::ptrdiff_t>(HashSize), read->end())) {
         why = "it does not read back as written from " + path;
         return std::nullopt;
     }
@@ -178,16 +203,8 @@ std::optional<std::string> KeepBackup(const std::string& directory, const Player
 }
 
 BackupProblem ReadBackup(const std::string& path, PlayerBackup& backup) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-        return BackupProblem::Unreadable;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.tellg()));
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        return BackupProblem::Unreadable;
-    }
-    return ParseBackup(bytes, backup);
+    const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+    return bytes ? ParseBackup(*bytes, backup) : BackupProblem::Unreadable;
 }
 
 std::string_view BackupProblemText(BackupProblem problem) {

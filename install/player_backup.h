@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,20 @@ enum class BackupProblem {
     HashMismatch,   // its bytes are not those it was written with
 };
 
+// Makes a backup file's bytes block by block, as the area is read, so the area itself need not be
+// held: a 32 KiB block of zeros costs one byte.
+class BackupWriter {
+  public:
+    explicit BackupWriter(const BackupIdentity& identity);
+    // The area's next block: TransferBlockSize bytes, the last one shorter.
+    void Add(std::span<const std::uint8_t> block);
+    // The file's bytes, filler and hash included.
+    std::vector<std::uint8_t> Finish();
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+};
+
 // The file's bytes for the backup.
 std::vector<std::uint8_t> BackupBytes(const PlayerBackup& backup);
 
@@ -57,10 +72,11 @@ BackupProblem ParseBackup(const std::vector<std::uint8_t>& bytes, PlayerBackup& 
 // A name that says which player and when: its disk signature, its size and the date (UTC).
 std::string BackupName(const BackupIdentity& identity);
 
-// Writes the backup under directory (made if missing) as a new file, durable before this
-// returns, then reads it back and checks it: the path, or nothing with why in `why`.
-std::optional<std::string> KeepBackup(const std::string& directory, const PlayerBackup& backup,
-                                      std::string& why);
+// Writes the backup file's bytes under directory (made if missing) as a new file named for the
+// identity, durable before this returns, then reads it back and checks it: the path, or nothing
+// with why in `why`.
+std::optional<std::string> KeepBackup(const std::string& directory, const BackupIdentity& identity,
+                                      const std::vector<std::uint8_t>& bytes, std::string& why);
 
 // Reads and checks a backup file.
 BackupProblem ReadBackup(const std::string& path, PlayerBackup& backup);

@@ -79,13 +79,14 @@ TransferResult PlayerHolds(platform::File& player, std::int64_t position,
     return failure;
 }
 
-TransferResult ReadBackFromPlayer(platform::File& player, std::int64_t position,
-                                  std::int64_t length, std::int64_t blockSize,
-                                  const std::function<void(std::span<const std::uint8_t>)>& take,
-                                  const ProcessMessagesHook& processMessages) {
-    return ReadBlocks(player, position, length, blockSize, true,
+TransferResult ReadPlayerInBlocks(
+    platform::File& player, std::int64_t position, std::int64_t length, std::int64_t blockSize,
+    ReadFrom from,
+    const std::function<void(std::int64_t done, std::span<const std::uint8_t> block)>& take,
+    const ProcessMessagesHook& processMessages) {
+    return ReadBlocks(player, position, length, blockSize, from == ReadFrom::Disk,
                       [&](std::int64_t done, std::span<const std::uint8_t> block) {
-                          take(block);
+                          take(done, block);
                           if (processMessages) {
                               processMessages(done + static_cast<std::int64_t>(block.size()),
                                               length);

@@ -60,12 +60,17 @@ TransferResult WriteToPlayer(platform::File& player, std::int64_t position,
                              std::span<const std::uint8_t> bytes, std::int64_t blockSize,
                              const ProcessMessagesHook& processMessages = {});
 
-// Reads back what the player's disk itself holds (not the system's cache) from position, length
-// bytes in blocks of blockSize, each handed to `take` as it comes.
-TransferResult ReadBackFromPlayer(platform::File& player, std::int64_t position,
-                                  std::int64_t length, std::int64_t blockSize,
-                                  const std::function<void(std::span<const std::uint8_t>)>& take,
-                                  const ProcessMessagesHook& processMessages = {});
+// Where a read of the player comes from: the system's cache, kept in step with every write, or the
+// disk itself, to read back what a write left there.
+enum class ReadFrom { Cache, Disk };
+
+// Reads the player from position, length bytes in blocks of blockSize, each handed to `take` with
+// the bytes read before it, so that no copy of the whole stretch is needed.
+TransferResult ReadPlayerInBlocks(
+    platform::File& player, std::int64_t position, std::int64_t length, std::int64_t blockSize,
+    ReadFrom from,
+    const std::function<void(std::int64_t done, std::span<const std::uint8_t> block)>& take,
+    const ProcessMessagesHook& processMessages = {});
 
 // The range of the installer's own file to LinuxOffset, in TransferBlockSize blocks with a short
 // last one. The installer's file is only read, shared with anyone else who reads it. A range
