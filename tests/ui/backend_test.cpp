@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -75,6 +76,14 @@ class Backend : public testing::Test {
         application.Initialize();
         application.CreateForm(form);
         native.TheBackend().ShowForm(*form);
+    }
+
+    // Serves the queue until what the changes made has been painted and reached the screen.
+    void Settle() {
+        for (int round = 0; round < 4; ++round) {
+            application.ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
 
     NativeView native;
@@ -183,16 +192,50 @@ TEST_F(Backend, TitleBarCloseAsksTheFormAndTheWindowStaysUntilTheLoopEnds) {
 TEST_F(Backend, PictureShowsTheDrawnWindow) {
     form->Caption = InstallWord;
     form->Status->Caption = InstallWord + " Waiting";
-    for (int round = 0; round < 5; ++round) {
-        application.ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    const std::vector<std::uint32_t> pixels =
-        native.Picture(*form, SCREENSHOT_DIR "/backend-small-window");
-    ASSERT_FALSE(pixels.empty());
-    EXPECT_NE(std::count(pixels.begin(), pixels.end(), pixels.front()),
-              static_cast<std::ptrdiff_t>(pixels.size()))
+    Settle();
+    const ui::testing::Picture picture =
+        native.PictureOf(*form, SCREENSHOT_DIR "/backend-small-window");
+    ASSERT_FALSE(picture.Pixels.empty());
+    EXPECT_NE(std::count(picture.Pixels.begin(), picture.Pixels.end(), picture.Pixels.front()),
+              std::ssize(picture.Pixels))
         << "the window is one colour";
+}
+
+// After each change, one after the other on the same window, the window looks as it does once
+// every part of it has been drawn again: no control keeps a stale or half-drawn part. A label
+// whose text was drawn at its old, narrower size and then only widened showed the start of its
+// new text broken off, and its end in the new strip.
+TEST_F(Backend, EveryChangeLeavesTheWindowDrawnWhole) {
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"longer-text",
+         [this] { form->Status->Caption = "The installation completed successfully"; }},
+        {"shorter-text", [this] { form->Status->Caption = "Done"; }},
+        {"two-lines", [this] { form->Status->Caption = "Not found\nRun it as administrator"; }},
+        {"hidden", [this] { form->Status->Visible = false; }},
+        {"changed-while-hidden", [this] { form->Status->Caption = "Now Installing, a while"; }},
+        {"shown", [this] { form->Status->Visible = true; }},
+        {"moved", [this] { form->Status->Left = 40; }},
+        {"button-text", [this] { form->Ok->Caption = InstallWord; }},
+        {"button-disabled", [this] { form->Ok->Enabled = false; }},
+        {"button-hidden", [this] { form->Back->Visible = false; }},
+    };
+    Settle();
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        Settle();
+        const std::string stem = std::string(SCREENSHOT_DIR "/drawn-whole-") + name;
+        const ui::testing::Picture drawn = native.PictureOf(*form, stem);
+        native.RepaintWhole(*form);
+        Settle();
+        const ui::testing::Picture repainted = native.PictureOf(*form, stem + "-repainted");
+        ASSERT_EQ(drawn.Pixels.size(), repainted.Pixels.size());
+        std::ptrdiff_t differing = 0;
+        for (std::size_t i = 0; i < drawn.Pixels.size(); ++i) {
+            differing += drawn.Pixels[i] != repainted.Pixels[i];
+        }
+        EXPECT_EQ(differing, 0) << "pixels that a full repaint changes; see " << stem << ".png";
+    }
 }
 
 TEST_F(Backend, MessageBoxIsModalWithOkAndTheProgramsTitle) {

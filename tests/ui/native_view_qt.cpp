@@ -150,17 +150,23 @@ void NativeView::CloseNextMessageBox(MessageBoxSeen& seen) {
     });
 }
 
-std::vector<std::uint32_t> NativeView::Picture(const TForm& form,
-                                               const std::string& pathStem) const {
+void NativeView::RepaintWhole(const TForm& form) {
+    native_->Of(form).repaint();
+}
+
+// Qt draws the whole widget into the picture, so a picture never shows a stale part.
+Picture NativeView::PictureOf(const TForm& form, const std::string& pathStem) const {
     const QImage image = native_->Of(form).grab().toImage().convertToFormat(QImage::Format_RGB32);
     image.save(QString::fromStdString(pathStem + ".png"));
-    std::vector<std::uint32_t> pixels;
+    Picture picture;
+    picture.Width = image.width();
+    picture.Height = image.height();
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            pixels.push_back(image.pixel(x, y) & 0xFFFFFFu);
+            picture.Pixels.push_back(image.pixel(x, y) & 0xFFFFFFu);
         }
     }
-    return pixels;
+    return picture;
 }
 
 } // namespace ui::testing
