@@ -238,6 +238,36 @@ TEST_F(Backend, EveryChangeLeavesTheWindowDrawnWhole) {
     }
 }
 
+// The darkest pixel inside a control, as the sum of its three channels: the ink of its text.
+int DarkestInside(const ui::testing::Picture& picture, const ui::testing::Place& place) {
+    int darkest = 3 * 255;
+    // Inside the button's edge, which is drawn the same whether it is enabled or not.
+    constexpr int Edge = 4;
+    for (int y = place.Top + Edge; y < place.Top + place.Height - Edge; ++y) {
+        for (int x = place.Left + Edge; x < place.Left + place.Width - Edge; ++x) {
+            const std::uint32_t pixel = picture.At(picture.ClientLeft + x, picture.ClientTop + y);
+            darkest = std::min<int>(
+                darkest, static_cast<int>((pixel >> 16) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)));
+        }
+    }
+    return darkest;
+}
+
+// Two buttons with the same caption, one disabled: its text is greyed, so that the user sees that
+// clicking it does nothing.
+TEST_F(Backend, ADisabledButtonShowsItsTextGreyed) {
+    form->Ok->Caption = "&Next >";
+    form->Back->Caption = "&Next >";
+    form->Ok->Enabled = false;
+    Settle();
+    const ui::testing::Picture picture =
+        native.PictureOf(*form, SCREENSHOT_DIR "/backend-disabled-button");
+    const int disabled = DarkestInside(picture, native.PlaceOf(*form, *form->Ok));
+    const int enabled = DarkestInside(picture, native.PlaceOf(*form, *form->Back));
+    EXPECT_LT(enabled, 3 * 64) << "an enabled button's text is dark";
+    EXPECT_GT(disabled, enabled + 3 * 48) << "a disabled button's text is greyed";
+}
+
 TEST_F(Backend, MessageBoxIsModalWithOkAndTheProgramsTitle) {
     ui::testing::MessageBoxSeen seen;
     native.CloseNextMessageBox(seen);
