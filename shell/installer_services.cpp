@@ -36,53 +36,31 @@ PlayerSearchResult SearchForPlayer(bool japanese) {
     return result;
 }
 
-// Completion runs with no message served in between, so the finished window is never seen with
-// its text hidden or the timer still ticking.
-void ShowDone(TForm1& form, const WindowTexts& texts) {
-    form.Label1->Caption = texts.Done;
-    form.Button1->Caption = texts.FinishButton;
-    form.Button2->Enabled = false;
-    form.Button1->Enabled = true;
-    form.Label1->Visible = true;
-    form.Timer1->Enabled = false;
-    InstallDone = 1;
-}
-
-// The work files are already gone; Next stays disabled as the player may be half written, and
-// Cancel closes the window.
-void ShowFailure(TForm1& form, const sorvex::InstallFailure& failure) {
-    ui::ShowMessage(FailureText);
-    form.Label1->Caption = InTheWindowsLanguage(failure, JapaneseUi == 1);
-    form.Label1->Visible = true;
-    form.Timer1->Enabled = false;
-    form.Button2->Enabled = true;
-}
-
 void RunSequence(TForm1& form, const std::string& installerPath) {
-    const WindowTexts& texts = TextsFor(JapaneseUi == 1);
-    form.Button1->Enabled = false;
-    sorvex::InstallSession session({installerPath, JapaneseUi == 1});
+    const bool japanese = JapaneseUi == 1;
+    sorvex::InstallSession session({installerPath, japanese});
     if (const auto failure = session.Find()) {
-        form.Label1->Caption = failure->Cause == sorvex::FailureCause::NotFound
-                                   ? NotFoundText(texts, false)
-                                   : InTheWindowsLanguage(*failure, JapaneseUi == 1);
+        if (failure->Cause == sorvex::FailureCause::NotFound) {
+            form.Label1->Caption = NotFoundText(TextsFor(japanese), false);
+        } else {
+            form.ShowReason(InTheWindowsLanguage(*failure, japanese));
+        }
         return;
     }
-    form.Timer1->Enabled = true;
-    form.Label1->Caption = texts.Installing;
+    form.ShowInstalling();
 
     const sorvex::InstallResult result = session.Run(
         {
             .ProcessMessages = [] { ui::Application->ProcessMessages(); },
             .Progress = {},
             .StopRequested = [&form] { return form.StopRequested(); },
-            .FirstWriteBegins = [&form] { form.Button2->Enabled = false; },
+            .FirstWriteBegins = [&form] { form.ShowWritingBegun(); },
         },
         std::exchange(ProcessWorkFiles, {}));
     if (result.Succeeded) {
-        ShowDone(form, texts);
+        form.ShowDone();
     } else if (result.Failure.Cause != sorvex::FailureCause::Stopped) {
-        ShowFailure(form, result.Failure);
+        form.ShowFailure(InTheWindowsLanguage(result.Failure, japanese));
     }
 }
 

@@ -132,6 +132,25 @@ TEST_F(Backend, StateChangesReachTheWindowsWhenTheQueueIsServed) {
     EXPECT_TRUE(native.FitsItsText(*form, *form->Status));
 }
 
+// A label that wraps keeps its width and takes the height of its lines, English broken between
+// words and Japanese between characters.
+TEST_F(Backend, AWrappingLabelKeepsItsWidthAndGrowsDown) {
+    const int oneLine = native.PlaceOf(*form, *form->Status).Height;
+    form->Status->WordWrap = true;
+    form->Status->Width = 120;
+    for (const std::string& text :
+         {std::string("A status text that is far longer than its label is wide"),
+          InstallWord + InstallWord + InstallWord + InstallWord + InstallWord}) {
+        SCOPED_TRACE(text);
+        form->Status->Caption = text;
+        application.ProcessMessages();
+        const ui::testing::Place place = native.PlaceOf(*form, *form->Status);
+        EXPECT_EQ(place.Width, 120);
+        EXPECT_GE(place.Height, 2 * oneLine);
+        EXPECT_TRUE(native.FitsItsText(*form, *form->Status));
+    }
+}
+
 TEST_F(Backend, NativeClicksAndAccessKeysReachOnlyAnEnabledButton) {
     native.Click(*form, *form->Ok);
     EXPECT_EQ(form->Clicks, 1);

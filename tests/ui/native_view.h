@@ -79,7 +79,8 @@ class NativeView {
     bool IsEnabled(const TForm& form, const TComponent& control) const;
     bool IsShown(const TForm& form, const TComponent& control) const;
     FontSeen FontOf(const TForm& form, const TComponent& control) const;
-    // The label is exactly as big as its text in its font.
+    // The label is exactly as big as its text in its font; one that wraps keeps its width, and
+    // is as high as its lines, none of them wider than the label.
     bool FitsItsText(const TForm& form, const TComponent& label) const;
     // Enter would press it.
     bool IsDefaultButton(const TForm& form, const TComponent& button) const;
@@ -101,7 +102,7 @@ class NativeView {
     // uncovered is, before the next picture.
     void RepaintWhole(const TForm& form);
     // The window as it is drawn once the changes made so far have been painted, also saved as a
-    // PNG file at pathStem plus ".png".
+    // PNG file at pathStem plus ".png" unless pathStem is empty.
     Picture PictureOf(const TForm& form, const std::string& pathStem) const;
 
   private:

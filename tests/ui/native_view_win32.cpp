@@ -209,17 +209,20 @@ FontSeen NativeView::FontOf(const TForm& form, const TComponent& control) const 
 
 bool NativeView::FitsItsText(const TForm& form, const TComponent& label) const {
     HWND native = native_->Of(form, label);
+    const auto* shown = dynamic_cast<const TLabel*>(&label);
+    const bool wraps = shown != nullptr && shown->WordWrap;
+    const Place place = PlaceOf(form, label);
     const std::wstring text = WideTextOf(native);
     HDC context = GetDC(native);
     const HGDIOBJ previous =
         SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(native, WM_GETFONT, 0, 0)));
-    RECT needed{0, 0, 0, 0};
+    RECT needed{0, 0, wraps ? place.Width : 0, 0};
     DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &needed,
-              DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS);
+              DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS | (wraps ? DT_WORDBREAK : 0));
     SelectObject(context, previous);
     ReleaseDC(native, context);
-    const Place place = PlaceOf(form, label);
-    return place.Width == needed.right && place.Height == needed.bottom;
+    const bool width = wraps ? needed.right <= place.Width : needed.right == place.Width;
+    return width && place.Height == needed.bottom;
 }
 
 bool NativeView::IsDefaultButton(const TForm& form, const TComponent& button) const {
@@ -307,7 +310,9 @@ Picture NativeView::PictureOf(const TForm& form, const std::string& pathStem) co
         pixel &= 0xFFFFFFu;
     }
     picture.Pixels = std::move(pixels);
-    SavePng(picture, pathStem + ".png");
+    if (!pathStem.empty()) {
+        SavePng(picture, pathStem + ".png");
+    }
     return picture;
 }
 

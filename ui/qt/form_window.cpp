@@ -237,8 +237,13 @@ void FormWindow::SyncControl(const TControl& control, QWidget& widget) {
         ShowText(static_cast<QPushButton&>(widget), button->Caption);
     } else if (auto* label = dynamic_cast<const TLabel*>(&control)) {
         auto& native = static_cast<QLabel&>(widget);
+        if (native.wordWrap() != label->WordWrap) {
+            native.setWordWrap(label->WordWrap);
+        }
         ShowText(native, label->Caption);
-        if (label->AutoSize) {
+        if (label->AutoSize && label->WordWrap) {
+            place.setHeight(native.heightForWidth(label->Width));
+        } else if (label->AutoSize) {
             place.setSize(native.sizeHint());
         }
     } else if (auto* image = dynamic_cast<const TImage*>(&control)) {

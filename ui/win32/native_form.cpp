@@ -90,17 +90,20 @@ bool Place(HWND window, int left, int top, int width, int height, bool keepPosit
     return true;
 }
 
-// The size that a label's text takes in its font, lines broken only at "\n".
-SIZE TextSize(HWND label, const AnsiString& text, HFONT font) {
-    const std::wstring wide = WideFromCodePage932(text);
+// The size that a label's text takes in its font, lines broken at "\n" and, for a label that
+// wraps, between words where they would pass its width; a STATIC draws its text with the same
+// breaks.
+SIZE TextSize(HWND label, const TLabel& shown, HFONT font) {
+    const std::wstring wide = WideFromCodePage932(shown.Caption);
     HDC context = GetDC(label);
     const HGDIOBJ previous = SelectObject(context, font);
-    RECT box{0, 0, 0, 0};
+    RECT box{0, 0, shown.WordWrap ? shown.Width : 0, 0};
     DrawTextW(context, wide.c_str(), static_cast<int>(wide.size()), &box,
-              DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS);
+              DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS |
+                  (shown.WordWrap ? DT_WORDBREAK : 0));
     SelectObject(context, previous);
     ReleaseDC(label, context);
-    return {box.right - box.left, box.bottom - box.top};
+    return {shown.WordWrap ? shown.Width : box.right - box.left, box.bottom - box.top};
 }
 
 // A Windows bitmap file: its file header, then the header and colours that CreateDIBitmap takes
@@ -244,7 +247,7 @@ void NativeForm::SyncControl(const TControl& control, HWND native) {
     } else if (auto* label = dynamic_cast<const TLabel*>(&control)) {
         text = &label->Caption;
         if (label->AutoSize) {
-            size = TextSize(native, label->Caption, font);
+            size = TextSize(native, *label, font);
         }
     } else if (auto* image = dynamic_cast<const TImage*>(&control)) {
         const HBITMAP bitmap = BitmapFor(*image);
