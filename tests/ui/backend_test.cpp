@@ -78,7 +78,7 @@ class Backend : public testing::Test {
         native.TheBackend().ShowForm(*form);
     }
 
-    // Serves the queue until what the changes made has been painted and reached the screen.
+    // Serves the queue until what the changes made has been painted.
     void Settle() {
         for (int round = 0; round < 4; ++round) {
             application.ProcessMessages();

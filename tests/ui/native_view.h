@@ -38,7 +38,7 @@ struct FontSeen {
     bool Japanese = false;
 };
 
-// A picture of a window as the screen shows it: 0xRRGGBB pixels, row by row from the top.
+// A picture of a window as the system draws it: 0xRRGGBB pixels, row by row from the top.
 struct Picture {
     int Width = 0;
     int Height = 0;

@@ -269,8 +269,9 @@ void NativeView::RepaintWhole(const TForm& form) {
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
-// Taken from the screen, after the window has painted what it had still to paint: a fault that
-// leaves part of a control undrawn shows in it, as it does to the user.
+// Taken from the window's own surface, frame and controls included, after the window has painted
+// what it had still to paint: what the system shows of it, whatever lies above it on the screen.
+// A fault that leaves part of a control undrawn shows in it, as it does to the user.
 Picture NativeView::PictureOf(const TForm& form, const std::string& pathStem) const {
     HWND window = native_->Of(form);
     RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -285,11 +286,11 @@ Picture NativeView::PictureOf(const TForm& form, const std::string& pathStem) co
     picture.ClientLeft = client.x - place.left;
     picture.ClientTop = client.y - place.top;
 
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, picture.Width, picture.Height);
+    HDC surface = GetWindowDC(window);
+    HDC memory = CreateCompatibleDC(surface);
+    HBITMAP bitmap = CreateCompatibleBitmap(surface, picture.Width, picture.Height);
     const HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, picture.Width, picture.Height, screen, place.left, place.top, SRCCOPY);
+    BitBlt(memory, 0, 0, picture.Width, picture.Height, surface, 0, 0, SRCCOPY);
     SelectObject(memory, previous);
     // Top-down rows of 32-bit pixels, 0x00RRGGBB each.
     BITMAPINFOHEADER info{};
@@ -305,7 +306,7 @@ Picture NativeView::PictureOf(const TForm& form, const std::string& pathStem) co
               reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    ReleaseDC(window, surface);
     for (std::uint32_t& pixel : pixels) {
         pixel &= 0xFFFFFFu;
     }
