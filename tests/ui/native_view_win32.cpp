@@ -110,11 +110,21 @@ void SavePng(const Picture& picture, const std::string& path) {
 // Read and closed from inside the box's own modal loop.
 MessageBoxSeen* awaitedBox = nullptr;
 
-void CALLBACK CloseTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND box = GetForegroundWindow();
+// The box is this thread's: the foreground window may be another test's on a shared display.
+BOOL CALLBACK FindTheBox(HWND window, LPARAM found) {
     wchar_t className[32] = {};
-    GetClassNameW(box, className, 32);
-    if (std::wstring(className) != L"#32770" || awaitedBox == nullptr) {
+    GetClassNameW(window, className, 32);
+    if (std::wstring(className) != L"#32770" || !IsWindowVisible(window)) {
+        return TRUE;
+    }
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+void CALLBACK CloseTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindTheBox, reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr || awaitedBox == nullptr) {
         return;
     }
     KillTimer(nullptr, timer);
