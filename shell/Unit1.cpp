@@ -105,7 +105,7 @@ void TForm1::FormCreate(ui::TObject*) {
     // A player that another program has in use cannot be installed onto; the window says why and
     // offers nothing to click but Cancel.
     if (!search.Unavailable.empty()) {
-        Label1->Caption = search.Unavailable;
+        ShowReason(search.Unavailable);
         Button1->Enabled = false;
         return;
     }
@@ -121,6 +121,8 @@ void TForm1::Button1Click(ui::TObject*) {
         Close();
         return;
     }
+    // It stays disabled until the sequence completes, so the sequence never runs twice at once.
+    Button1->Enabled = false;
     sequenceRunning_ = true;
     try {
         services_.InstallSequence(*this);
@@ -152,6 +154,48 @@ void TForm1::Interrupted() {
     } else if (Button2->Enabled) {
         stopRequested_ = true;
     }
+}
+
+void TForm1::ShowInstalling() {
+    Timer1->Enabled = true;
+    Label1->Caption = TextsFor(JapaneseUi == 1).Installing;
+}
+
+void TForm1::ShowWritingBegun() {
+    Button2->Enabled = false;
+}
+
+// Completion runs with no message served in between, so the finished window is never seen with
+// its text hidden or the timer still ticking.
+void TForm1::ShowDone(const std::string& furtherLines) {
+    const WindowTexts& texts = TextsFor(JapaneseUi == 1);
+    if (furtherLines.empty()) {
+        Label1->Caption = texts.Done;
+    } else {
+        ShowReason(texts.Done + furtherLines);
+    }
+    Button1->Caption = texts.FinishButton;
+    Button2->Enabled = false;
+    Button1->Enabled = true;
+    Label1->Visible = true;
+    Timer1->Enabled = false;
+    InstallDone = 1;
+}
+
+void TForm1::ShowFailure(const std::string& reason) {
+    ui::ShowMessage(FailureText);
+    ShowReason(reason);
+    Label1->Visible = true;
+    Timer1->Enabled = false;
+    Button2->Enabled = true;
+}
+
+// A reason names paths and the system's own words and may be longer than the window is wide: it
+// is broken into lines that end short of the window's right edge by the picture's margin.
+void TForm1::ShowReason(const std::string& reason) {
+    Label1->WordWrap = true;
+    Label1->Width = ClientWidth - Label1->Left - Image1->Left;
+    Label1->Caption = reason;
 }
 
 void TForm1::Timer1Timer(ui::TObject*) {

@@ -21,6 +21,21 @@ class TForm1 : public ui::TForm {
 
     TForm1(ui::TApplication& owner, WindowServices services);
 
+    // What the install sequence shows as it goes, in the window's language. The sequence itself
+    // lies behind the window's services.
+    void ShowInstalling();
+    // From the first write to the player on, Cancel can no longer stop the sequence.
+    void ShowWritingBegun();
+    // The completion text, then the further lines (each beginning with a line break) that say
+    // whether the player may be unplugged and where its backup is.
+    void ShowDone(const std::string& furtherLines = "");
+    // The failure message in its box, then the reason in Label1; Next stays disabled, as the
+    // player may be half written, and Cancel closes the window.
+    void ShowFailure(const std::string& reason);
+    // Why nothing can be installed now (the player in use, no rights to it, a failure), in place
+    // of the prompt.
+    void ShowReason(const std::string& reason);
+
     // Cancel or a close request came while the install sequence runs. The sequence looks at it at
     // each step boundary before its first write to the player and then returns; from its first
     // write on it disables Button2, and close requests are refused until it ends.

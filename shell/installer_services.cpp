@@ -46,59 +46,43 @@ PlayerSearchResult SearchForPlayer(bool japanese) {
     return result;
 }
 
-// Completion runs with no message served in between, so the finished window is never seen with
-// its text hidden or the timer still ticking.
-void ShowDone(TForm1& form, const WindowTexts& texts, const sorvex::PlayerRelease& release) {
-    const std::string after = InTheWindowsLanguage(sorvex::AfterInstall(release), JapaneseUi == 1);
-    form.Label1->Caption = after.empty() ? std::string(texts.Done) : texts.Done + ("\n" + after);
-    form.Button1->Caption = texts.FinishButton;
-    form.Button2->Enabled = false;
-    form.Button1->Enabled = true;
-    form.Label1->Visible = true;
-    form.Timer1->Enabled = false;
-    InstallDone = 1;
-}
-
-// The work files are already gone; Next stays disabled as the player may be half written, and
-// Cancel closes the window.
-void ShowFailure(TForm1& form, const sorvex::InstallFailure& failure) {
-    ui::ShowMessage(FailureText);
-    form.Label1->Caption = InTheWindowsLanguage(failure, JapaneseUi == 1);
-    form.Label1->Visible = true;
-    form.Timer1->Enabled = false;
-    form.Button2->Enabled = true;
-}
-
 void RunSequence(TForm1& form, const std::string& installerPath) {
-    const WindowTexts& texts = TextsFor(JapaneseUi == 1);
-    form.Button1->Enabled = false;
-    sorvex::InstallSession session({installerPath, JapaneseUi == 1});
+    const bool japanese = JapaneseUi == 1;
+    sorvex::InstallSession session({installerPath, japanese});
     auto failure = session.Find();
     // The window said that the mounts go when Next is clicked.
     if (!failure && !session.Mounts().empty()) {
         failure = session.UnmountPlayer();
     }
     if (failure) {
-        form.Label1->Caption = failure->Cause == sorvex::FailureCause::NotFound
-                                   ? NotFoundText(texts, false)
-                                   : InTheWindowsLanguage(*failure, JapaneseUi == 1);
+        if (failure->Cause == sorvex::FailureCause::NotFound) {
+            form.Label1->Caption = NotFoundText(TextsFor(japanese), false);
+        } else {
+            form.ShowReason(InTheWindowsLanguage(*failure, japanese));
+        }
         return;
     }
-    form.Timer1->Enabled = true;
-    form.Label1->Caption = texts.Installing;
+    form.ShowInstalling();
 
-    const sorvex::InstallResult result =
-        session.Run({
-                        .ProcessMessages = [] { ui::Application->ProcessMessages(); },
-                        .Progress = {},
-                        .StopRequested = [&form] { return form.StopRequested(); },
-                        .FirstWriteBegins = [&form] { form.Button2->Enabled = false; },
-                    },
-                    std::exchange(ProcessWorkFiles, {}));
+    const sorvex::InstallResult result = session.Run(
+        {
+            .ProcessMessages = [] { ui::Application->ProcessMessages(); },
+            .Progress = {},
+            .StopRequested = [&form] { return form.StopRequested(); },
+            .FirstWriteBegins = [&form] { form.ShowWritingBegun(); },
+        },
+        std::exchange(ProcessWorkFiles, {}));
+    // Where the backup is, whatever the outcome, once there is one.
+    const std::string backup =
+        result.BackupPath.empty()
+            ? ""
+            : "\n" + InTheWindowsLanguage(sorvex::BackupKept(result.BackupPath), japanese);
     if (result.Succeeded) {
-        ShowDone(form, texts, result.Release);
+        const std::string after =
+            InTheWindowsLanguage(sorvex::AfterInstall(result.Release), japanese);
+        form.ShowDone((after.empty() ? "" : "\n" + after) + backup);
     } else if (result.Failure.Cause != sorvex::FailureCause::Stopped) {
-        ShowFailure(form, result.Failure);
+        form.ShowFailure(InTheWindowsLanguage(result.Failure, japanese) + backup);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "install/player_release.h"
 #include "shell/install_reasons.h"
 
+#include <string>
+
 namespace sorvex {
 
 // Shown under the start prompt while the player's partitions are mounted.
@@ -14,5 +16,10 @@ InstallReason MountedNotice();
 // The lines that follow the completion text; empty for a disk image, where there is nothing to
 // unplug.
 InstallReason AfterInstall(const PlayerRelease& release);
+
+// Where the backup of what the install changes is kept: its directory, as a file name with its
+// date would not fit the window's width (the console names the file); after the install, and
+// after a failure.
+InstallReason BackupKept(const std::string& backupPath);
 
 } // namespace sorvex

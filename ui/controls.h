@@ -70,8 +70,11 @@ class TLabel : public TControl {
   public:
     using TControl::TControl;
     AnsiString Caption;
-    // When set, the label's width and height follow its text; Left and Top stay.
+    // When set, the label's width and height follow its text; Left and Top stay. With WordWrap,
+    // only the height follows, and Width stays.
     bool AutoSize = true;
+    // When set, a line wider than Width is broken between words onto the next.
+    bool WordWrap = false;
 };
 
 // A picture drawn at its own size at the top-left corner of the box, neither stretched nor

@@ -5,7 +5,9 @@
 
 writes english.bmp and japanese.bmp (Windows bitmaps, 116 x 260, 8 bits per pixel, a palette of
 256 grey levels, 31,238 bytes each; the Japanese one carries the title line "ソルベックス" at its
-top) and player-icon.png and player-icon.ico (32 x 32, 24-bit colour, background transparent).
+top), player-icon.png and player-icon.ico (32 x 32, 24-bit colour, background transparent), and
+player-icon-128.png (the same player at 128 x 128, with an alpha channel, for desktops that show
+application icons larger than the window's).
 
 Only the standard library is used, and only arithmetic that is exact or correctly rounded
 everywhere, so that the files come out byte for byte the same on any machine.
@@ -300,21 +302,47 @@ def grey_bitmap(canvas):
 # ---- the icon ----
 
 ICON_SIZE = 32
+LARGE_ICON_SIZE = 128
+ICON_BACKDROP = (150, 150, 150)
 TRANSPARENT = (255, 0, 255)  # the key colour of the background
 ICON_PLAYER = (9.5, 0.5, 14.8)  # left, top, width
 
 
-def player_icon():
-    # Drawn on a neutral grey so that the smoothed edges do not take on the key colour; the
-    # player's outline, drawn alone, decides which pixels are background.
-    canvas = Canvas(ICON_SIZE, ICON_SIZE, (150, 150, 150))
-    left, top, width = ICON_PLAYER
+def draw_icon(size):
+    """The player drawn at size x size on a neutral grey, so that the smoothed edges do not take
+    on the colour of any background; and its outline alone, whose coverage says which pixels are
+    the player's."""
+    scale = size / ICON_SIZE
+    left, top, width = (value * scale for value in ICON_PLAYER)
+    canvas = Canvas(size, size, ICON_BACKDROP)
     draw_player(canvas, left, top, width, body=(74, 128, 206), edge=(28, 52, 96),
                 screen=(196, 214, 200), screen_text=None, wheel=(236, 240, 246),
                 wheel_edge=(40, 70, 120), button=(120, 160, 220), marks=(80, 90, 110))
-    outline = Canvas(ICON_SIZE, ICON_SIZE, (0,))
+    outline = Canvas(size, size, (0,))
     outline.paint(rounded_rect(left, top, left + width, top + width * 2.1, width * 0.16), (255,))
+    return canvas, outline
+
+
+def player_icon():
+    # 24-bit colour has no alpha: a pixel is the player's or the key colour's.
+    canvas, outline = draw_icon(ICON_SIZE)
     canvas.shade(lambda x, y, colour: colour if outline.pixels[y][x][0] >= 96 else TRANSPARENT)
+    return canvas
+
+
+def large_player_icon():
+    """Colour and alpha: the outline's coverage is the alpha, and the backdrop's share is taken
+    out of the colour of each edge pixel again."""
+    canvas, outline = draw_icon(LARGE_ICON_SIZE)
+
+    def with_alpha(x, y, colour):
+        alpha = outline.pixels[y][x][0] / 255
+        if alpha == 0:
+            return (0, 0, 0, 0)
+        return tuple((c - back * (1 - alpha)) / alpha
+                     for c, back in zip(colour, ICON_BACKDROP)) + (alpha * 255,)
+
+    canvas.shade(with_alpha)
     return canvas
 
 
@@ -327,13 +355,20 @@ def png_chunk(kind, data):
         ">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
 
-def icon_png(canvas):
+def png(canvas, colour_type, extra_chunks=b""):
     raw = b"".join(b"\0" + b"".join(canvas.bytes_at(x, y) for x in range(canvas.width))
                    for y in range(canvas.height))
-    header = struct.pack(">IIBBBBB", canvas.width, canvas.height, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) +
-            png_chunk(b"tRNS", struct.pack(">HHH", *TRANSPARENT)) +
+    header = struct.pack(">IIBBBBB", canvas.width, canvas.height, 8, colour_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + extra_chunks +
             png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
+
+
+def icon_png(canvas):
+    return png(canvas, 2, png_chunk(b"tRNS", struct.pack(">HHH", *TRANSPARENT)))
+
+
+def icon_png_with_alpha(canvas):
+    return png(canvas, 6)
 
 
 def icon_ico(canvas):
@@ -362,6 +397,7 @@ def main():
         "japanese.bmp": grey_bitmap(side_picture(japanese=True)),
         "player-icon.png": icon_png(icon),
         "player-icon.ico": icon_ico(icon),
+        "player-icon-128.png": icon_png_with_alpha(large_player_icon()),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:

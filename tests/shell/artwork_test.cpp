@@ -35,7 +35,8 @@ std::uint32_t Be32(const Bytes& b, std::size_t at) {
 }
 
 const fs::path Committed = ART_DIR;
-const char* const Files[] = {"english.bmp", "japanese.bmp", "player-icon.png", "player-icon.ico"};
+const char* const Files[] = {"english.bmp", "japanese.bmp", "player-icon.png", "player-icon.ico",
+                             "player-icon-128.png"};
 
 TEST(Artwork, ScriptMakesTheCommittedFilesAgain) {
     const fs::path out =
@@ -78,16 +79,27 @@ TEST(Artwork, PicturesAreGreyBitmapsOf116By260AndOnlyJapaneseHasATitle) {
         std::equal(titleStart, english.end(), japanese.begin() + (titleStart - english.begin())));
 }
 
-TEST(Artwork, IconIs32By32In24BitColour) {
-    const Bytes png = Read(Committed / "player-icon.png");
-    ASSERT_GT(png.size(), 33u);
-    EXPECT_EQ(Bytes(png.begin(), png.begin() + 8),
-              (Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}));
-    EXPECT_EQ(Be32(png, 16), 32u);
-    EXPECT_EQ(Be32(png, 20), 32u);
-    EXPECT_EQ(png[24], 8) << "bits per channel";
-    EXPECT_EQ(png[25], 2) << "RGB";
+// The window's icon in 24-bit colour; the desktop's larger one with an alpha channel.
+TEST(Artwork, IconsArePngsOfTheirSizes) {
+    const struct {
+        const char* name;
+        std::uint32_t size;
+        unsigned char colourType;
+    } icons[] = {{"player-icon.png", 32, 2}, {"player-icon-128.png", 128, 6}};
+    for (const auto& icon : icons) {
+        SCOPED_TRACE(icon.name);
+        const Bytes png = Read(Committed / icon.name);
+        ASSERT_GT(png.size(), 33u);
+        EXPECT_EQ(Bytes(png.begin(), png.begin() + 8),
+                  (Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}));
+        EXPECT_EQ(Be32(png, 16), icon.size);
+        EXPECT_EQ(Be32(png, 20), icon.size);
+        EXPECT_EQ(png[24], 8) << "bits per channel";
+        EXPECT_EQ(png[25], icon.colourType) << "2: RGB, 6: RGB with alpha";
+    }
+}
 
+TEST(Artwork, IcoFileIs32By32In24BitColour) {
     const Bytes ico = Read(Committed / "player-icon.ico");
     EXPECT_EQ(Le(ico, 0, 4), 0x00010000u) << "an icon file";
     EXPECT_EQ(Le(ico, 4, 2), 1u);

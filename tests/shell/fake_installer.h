@@ -5,6 +5,7 @@
 #include "shell/Unit1.h"
 #include "shell/process_state.h"
 
+#include <functional>
 #include <vector>
 
 struct FakeInstaller {
@@ -14,6 +15,8 @@ struct FakeInstaller {
     int named = 0;
     int removed = 0;
     std::vector<TForm1*> sequenceRuns;
+    // What the install sequence does to the window, where a test gives it.
+    std::function<void(TForm1& form)> sequence;
 
     WindowServices Services() {
         return {
@@ -25,7 +28,13 @@ struct FakeInstaller {
                 },
             .NameWorkFiles = [this] { ++named; },
             .RemoveWorkFiles = [this] { ++removed; },
-            .InstallSequence = [this](TForm1& form) { sequenceRuns.push_back(&form); },
+            .InstallSequence =
+                [this](TForm1& form) {
+                    sequenceRuns.push_back(&form);
+                    if (sequence) {
+                        sequence(form);
+                    }
+                },
             .CatchInterrupts = {},
         };
     }

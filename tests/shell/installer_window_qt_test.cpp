@@ -57,8 +57,12 @@ TEST(InstallerQtWindow, InstallsWholeByClickingNext) {
     next->click();
     application.ProcessMessages();
 
-    EXPECT_EQ(static_cast<QLabel*>(backend.WidgetOf(*Form1, *Form1->Label1))->text(),
-              "The installation completed successfully");
+    // The completion text, then where the backup is kept (a disk image has nothing to unplug).
+    const QString label = static_cast<QLabel*>(backend.WidgetOf(*Form1, *Form1->Label1))->text();
+    EXPECT_TRUE(label.startsWith("The installation completed successfully\nThe player's backup is "
+                                 "kept in "))
+        << label.toStdString();
+    EXPECT_TRUE(label.endsWith("backups")) << label.toStdString();
     EXPECT_EQ(next->text(), "&Finish");
     EXPECT_TRUE(next->isEnabled());
     EXPECT_FALSE(backend.WidgetOf(*Form1, *Form1->Button2)->isEnabled());

@@ -9,6 +9,7 @@
 #include "layout/plan_check.h"
 #include "shell/install_reasons.h"
 #include "shell/installer_services.h"
+#include "shell/release_texts.h"
 #include "shell/texts.h"
 #include "tests/fixtures/player_test_disk.h"
 #include "ui/scripted/scripted_backend.h"
@@ -96,7 +97,10 @@ TEST_P(InstallerWindow, InstallsWholeAndFinishesWithoutTouchingAnything) {
     // Done.
     EXPECT_TRUE(backend.Messages().empty());
     EXPECT_EQ(InstallDone, 1);
-    EXPECT_EQ(form.Label1->Caption, texts.Done);
+    // Then where the player's backup is (a disk image has nothing to unplug).
+    const sorvex::InstallReason backup = sorvex::BackupKept(directory.File("backups") + "/x");
+    EXPECT_EQ(form.Label1->Caption,
+              texts.Done + ("\n" + (japanese ? backup.Japanese : backup.English)));
     EXPECT_TRUE(form.Label1->Visible);
     EXPECT_EQ(form.Button1->Caption, texts.FinishButton);
     EXPECT_TRUE(form.Button1->Enabled);

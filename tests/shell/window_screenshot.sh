@@ -1,10 +1,11 @@
 #!/bin/sh
-# Starts the delivered Windows installer under Wine with a simulated player attached, in English
-# or in Japanese, checks the caption of its window and writes a picture of the window as it first
-# shows. Run on an X display of its own (xvfb-run), big and deep enough for the window.
-#   window_screenshot.sh WINE PROGRAM en|ja OUTPUT.png WORK_DIRECTORY
+# Starts the delivered Windows installer under Wine, with a simulated player attached (ready) or
+# with none (player-not-found), in English or in Japanese, checks the caption of its window and
+# writes a picture of the window as it first shows. Run on an X display of its own (xvfb-run), big
+# and deep enough for the window.
+#   window_screenshot.sh WINE PROGRAM en|ja OUTPUT.png WORK_DIRECTORY [ready|player-not-found]
 set -eu
-wine=$1 program=$2 language=$3 output=$4 work=$5
+wine=$1 program=$2 language=$3 output=$4 work=$5 state=${6:-ready}
 
 # Wine reports the system's default language as Japanese (0x0411) when both LANG and LC_ALL say
 # so; the tools that look at the window keep a locale that this machine has.
@@ -16,12 +17,15 @@ LC_ALL=C.UTF-8
 export LC_ALL
 
 # A drive directory whose first drive carries the player's signature: detection finds a player, so
-# the window opens ready to install. Nothing is ever written to it unless "Next" is clicked.
+# the window opens ready to install. Nothing is ever written to it unless "Next" is clicked. Left
+# empty, detection finds none.
 mkdir -p "$(dirname "$output")"
 rm -rf "$work"
 mkdir -p "$work/drives"
-dd if=/dev/zero of="$work/drives/drive0.img" bs=512 count=1 2>/dev/null
-printf iPod | dd of="$work/drives/drive0.img" bs=1 seek=71 conv=notrunc 2>/dev/null
+if [ "$state" = ready ]; then
+    dd if=/dev/zero of="$work/drives/drive0.img" bs=512 count=1 2>/dev/null
+    printf iPod | dd of="$work/drives/drive0.img" bs=1 seek=71 conv=notrunc 2>/dev/null
+fi
 SORVEX_DRIVE_DIR=$(winepath -w "$work/drives")
 export SORVEX_DRIVE_DIR
 

@@ -160,13 +160,16 @@ TEST_F(Window, TimerMakesTheLabelBlinkWhileTheQueueIsServed) {
 }
 
 TEST_F(Window, NextRunsTheSequenceOnTheWindowAndFinishOnlyCloses) {
+    installer.sequence = [](TForm1& form) {
+        EXPECT_FALSE(form.Button1->Enabled) << "Next cannot start the sequence a second time";
+        form.ShowDone();
+    };
     TForm1& form = Create();
     backend.Click(*form.Button1);
     application.ProcessMessages();
     EXPECT_EQ(installer.sequenceRuns, std::vector<TForm1*>{&form});
     EXPECT_FALSE(application.Terminated());
 
-    InstallDone = 1; // as the sequence leaves it after a completed install
     backend.Click(*form.Button1);
     application.Run();
     EXPECT_EQ(installer.sequenceRuns.size(), 1u);
@@ -298,13 +301,12 @@ struct SteppingSequence {
     int removedDuringRun = -1;
 
     void operator()(TForm1& form) {
-        form.Button1->Enabled = false;
         for (int step = 0; step < steps; ++step) {
             if (step < firstWrite && form.StopRequested()) {
                 break;
             }
             if (step == firstWrite) {
-                form.Button2->Enabled = false;
+                form.ShowWritingBegun();
             }
             for (int block = 0; block < 5; ++block) {
                 ui::Application->ProcessMessages();

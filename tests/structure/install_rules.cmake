@@ -1,6 +1,7 @@
 # Installs the build under a made-up prefix into a staging directory and checks that every
-# delivered file lands, and that the desktop entry and the polkit action name the program where
-# that prefix put it. cmake -DBUILD=dir -DSTAGE=dir -P install_rules.cmake
+# delivered file lands, that the desktop entry and the polkit action name the program where that
+# prefix put it, and that the icon the entry names is in the hicolor theme at 32 x 32 and 128 x 128,
+# each a PNG of its directory's size. cmake -DBUILD=dir -DSTAGE=dir -P install_rules.cmake
 set(prefix /opt/sorvex-prefix-test)
 file(REMOVE_RECURSE ${STAGE})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${STAGE}
@@ -12,7 +13,6 @@ endif()
 set(root ${STAGE}${prefix})
 foreach(file bin/sorvex-installer bin/sorvex-install bin/bootmerge
              share/applications/sorvex-installer.desktop
-             share/icons/hicolor/32x32/apps/sorvex-installer.png
              share/polkit-1/actions/org.sorvex.installer.policy)
   if(NOT EXISTS ${root}/${file})
     message(FATAL_ERROR "not installed: ${file}")
@@ -23,6 +23,27 @@ file(READ ${root}/share/polkit-1/actions/org.sorvex.installer.policy action)
 foreach(text entry action)
   if(NOT ${text} MATCHES "${prefix}/bin/sorvex-installer" OR ${text} MATCHES "/usr/bin")
     message(FATAL_ERROR "the ${text} does not name ${prefix}/bin/sorvex-installer:\n${${text}}")
+  endif()
+endforeach()
+# A theme icon is named without a path or an extension.
+if(NOT entry MATCHES "\nIcon=([A-Za-z0-9_-]+)\n")
+  message(FATAL_ERROR "the desktop entry names no theme icon:\n${entry}")
+endif()
+set(icon ${CMAKE_MATCH_1})
+foreach(size 32 128)
+  set(file ${root}/share/icons/hicolor/${size}x${size}/apps/${icon}.png)
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "the entry's icon ${icon} is not installed at ${size}x${size}")
+  endif()
+  # The PNG signature, then the IHDR chunk with the width and the height (big-endian).
+  file(READ ${file} head LIMIT 24 HEX)
+  string(SUBSTRING "${head}" 0 16 signature)
+  string(SUBSTRING "${head}" 32 8 width)
+  string(SUBSTRING "${head}" 40 8 height)
+  math(EXPR width "0x${width}")
+  math(EXPR height "0x${height}")
+  if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT width EQUAL size OR NOT height EQUAL size)
+    message(FATAL_ERROR "${file} is not a ${size}x${size} PNG: ${head}")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${STAGE})

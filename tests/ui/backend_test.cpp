@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -77,6 +78,14 @@ class Backend : public testing::Test {
         native.TheBackend().ShowForm(*form);
     }
 
+    // Serves the queue until what the changes made has been painted.
+    void Settle() {
+        for (int round = 0; round < 4; ++round) {
+            application.ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
     NativeView native;
     ui::TApplication application{native.TheBackend()};
     SmallForm* form = nullptr;
@@ -121,6 +130,25 @@ TEST_F(Backend, StateChangesReachTheWindowsWhenTheQueueIsServed) {
     EXPECT_EQ(native.TextOf(*form, *form->Status), "A much longer status text than before");
     EXPECT_GT(native.PlaceOf(*form, *form->Status).Width, before.Width);
     EXPECT_TRUE(native.FitsItsText(*form, *form->Status));
+}
+
+// A label that wraps keeps its width and takes the height of its lines, English broken between
+// words and Japanese between characters.
+TEST_F(Backend, AWrappingLabelKeepsItsWidthAndGrowsDown) {
+    const int oneLine = native.PlaceOf(*form, *form->Status).Height;
+    form->Status->WordWrap = true;
+    form->Status->Width = 120;
+    for (const std::string& text :
+         {std::string("A status text that is far longer than its label is wide"),
+          InstallWord + InstallWord + InstallWord + InstallWord + InstallWord}) {
+        SCOPED_TRACE(text);
+        form->Status->Caption = text;
+        application.ProcessMessages();
+        const ui::testing::Place place = native.PlaceOf(*form, *form->Status);
+        EXPECT_EQ(place.Width, 120);
+        EXPECT_GE(place.Height, 2 * oneLine);
+        EXPECT_TRUE(native.FitsItsText(*form, *form->Status));
+    }
 }
 
 TEST_F(Backend, NativeClicksAndAccessKeysReachOnlyAnEnabledButton) {
@@ -183,16 +211,80 @@ TEST_F(Backend, TitleBarCloseAsksTheFormAndTheWindowStaysUntilTheLoopEnds) {
 TEST_F(Backend, PictureShowsTheDrawnWindow) {
     form->Caption = InstallWord;
     form->Status->Caption = InstallWord + " Waiting";
-    for (int round = 0; round < 5; ++round) {
-        application.ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    const std::vector<std::uint32_t> pixels =
-        native.Picture(*form, SCREENSHOT_DIR "/backend-small-window");
-    ASSERT_FALSE(pixels.empty());
-    EXPECT_NE(std::count(pixels.begin(), pixels.end(), pixels.front()),
-              static_cast<std::ptrdiff_t>(pixels.size()))
+    Settle();
+    const ui::testing::Picture picture =
+        native.PictureOf(*form, SCREENSHOT_DIR "/backend-small-window");
+    ASSERT_FALSE(picture.Pixels.empty());
+    EXPECT_NE(std::count(picture.Pixels.begin(), picture.Pixels.end(), picture.Pixels.front()),
+              std::ssize(picture.Pixels))
         << "the window is one colour";
+}
+
+// After each change, one after the other on the same window, the window looks as it does once
+// every part of it has been drawn again: no control keeps a stale or half-drawn part. A label
+// whose text was drawn at its old, narrower size and then only widened showed the start of its
+// new text broken off, and its end in the new strip.
+TEST_F(Backend, EveryChangeLeavesTheWindowDrawnWhole) {
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"longer-text",
+         [this] { form->Status->Caption = "The installation completed successfully"; }},
+        {"shorter-text", [this] { form->Status->Caption = "Done"; }},
+        {"two-lines", [this] { form->Status->Caption = "Not found\nRun it as administrator"; }},
+        {"hidden", [this] { form->Status->Visible = false; }},
+        {"changed-while-hidden", [this] { form->Status->Caption = "Now Installing, a while"; }},
+        {"shown", [this] { form->Status->Visible = true; }},
+        {"moved", [this] { form->Status->Left = 40; }},
+        {"button-text", [this] { form->Ok->Caption = InstallWord; }},
+        {"button-disabled", [this] { form->Ok->Enabled = false; }},
+        {"button-hidden", [this] { form->Back->Visible = false; }},
+    };
+    Settle();
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        Settle();
+        const std::string stem = std::string(SCREENSHOT_DIR "/drawn-whole-") + name;
+        const ui::testing::Picture drawn = native.PictureOf(*form, stem);
+        native.RepaintWhole(*form);
+        Settle();
+        const ui::testing::Picture repainted = native.PictureOf(*form, stem + "-repainted");
+        ASSERT_EQ(drawn.Pixels.size(), repainted.Pixels.size());
+        std::ptrdiff_t differing = 0;
+        for (std::size_t i = 0; i < drawn.Pixels.size(); ++i) {
+            differing += drawn.Pixels[i] != repainted.Pixels[i];
+        }
+        EXPECT_EQ(differing, 0) << "pixels that a full repaint changes; see " << stem << ".png";
+    }
+}
+
+// The darkest pixel inside a control, as the sum of its three channels: the ink of its text.
+int DarkestInside(const ui::testing::Picture& picture, const ui::testing::Place& place) {
+    int darkest = 3 * 255;
+    // Inside the button's edge, which is drawn the same whether it is enabled or not.
+    constexpr int Edge = 4;
+    for (int y = place.Top + Edge; y < place.Top + place.Height - Edge; ++y) {
+        for (int x = place.Left + Edge; x < place.Left + place.Width - Edge; ++x) {
+            const std::uint32_t pixel = picture.At(picture.ClientLeft + x, picture.ClientTop + y);
+            darkest = std::min<int>(
+                darkest, static_cast<int>((pixel >> 16) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)));
+        }
+    }
+    return darkest;
+}
+
+// Two buttons with the same caption, one disabled: its text is greyed, so that the user sees that
+// clicking it does nothing.
+TEST_F(Backend, ADisabledButtonShowsItsTextGreyed) {
+    form->Ok->Caption = "&Next >";
+    form->Back->Caption = "&Next >";
+    form->Ok->Enabled = false;
+    Settle();
+    const ui::testing::Picture picture =
+        native.PictureOf(*form, SCREENSHOT_DIR "/backend-disabled-button");
+    const int disabled = DarkestInside(picture, native.PlaceOf(*form, *form->Ok));
+    const int enabled = DarkestInside(picture, native.PlaceOf(*form, *form->Back));
+    EXPECT_LT(enabled, 3 * 64) << "an enabled button's text is dark";
+    EXPECT_GT(disabled, enabled + 3 * 48) << "a disabled button's text is greyed";
 }
 
 TEST_F(Backend, MessageBoxIsModalWithOkAndTheProgramsTitle) {

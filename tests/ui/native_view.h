@@ -38,6 +38,21 @@ struct FontSeen {
     bool Japanese = false;
 };
 
+// A picture of a window as the system draws it: 0xRRGGBB pixels, row by row from the top.
+struct Picture {
+    int Width = 0;
+    int Height = 0;
+    // Where the form's client area begins in the picture, which may have the frame around it.
+    int ClientLeft = 0;
+    int ClientTop = 0;
+    std::vector<std::uint32_t> Pixels;
+
+    std::uint32_t At(int x, int y) const {
+        return Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+
 struct MessageBoxSeen {
     std::string Title;
     std::string Text;
@@ -64,7 +79,8 @@ class NativeView {
     bool IsEnabled(const TForm& form, const TComponent& control) const;
     bool IsShown(const TForm& form, const TComponent& control) const;
     FontSeen FontOf(const TForm& form, const TComponent& control) const;
-    // The label is exactly as big as its text in its font.
+    // The label is exactly as big as its text in its font; one that wraps keeps its width, and
+    // is as high as its lines, none of them wider than the label.
     bool FitsItsText(const TForm& form, const TComponent& label) const;
     // Enter would press it.
     bool IsDefaultButton(const TForm& form, const TComponent& button) const;
@@ -82,9 +98,12 @@ class NativeView {
     // The next message box is read into seen and closed with OK once it is up.
     void CloseNextMessageBox(MessageBoxSeen& seen);
 
-    // The window's pixels (0xRRGGBB), also saved as a picture file at pathStem plus the
-    // backend's picture extension.
-    std::vector<std::uint32_t> Picture(const TForm& form, const std::string& pathStem) const;
+    // Has every part of the window drawn again from scratch, as a window that was covered and is
+    // uncovered is, before the next picture.
+    void RepaintWhole(const TForm& form);
+    // The window as it is drawn once the changes made so far have been painted, also saved as a
+    // PNG file at pathStem plus ".png" unless pathStem is empty.
+    Picture PictureOf(const TForm& form, const std::string& pathStem) const;
 
   private:
     struct Native;

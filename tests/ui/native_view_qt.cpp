@@ -93,8 +93,14 @@ FontSeen NativeView::FontOf(const TForm& form, const TComponent& control) const 
 }
 
 bool NativeView::FitsItsText(const TForm& form, const TComponent& label) const {
-    const QWidget& widget = native_->Of(form, label);
-    return widget.size() == widget.sizeHint();
+    const auto& widget = static_cast<const QLabel&>(native_->Of(form, label));
+    if (!widget.wordWrap()) {
+        return widget.size() == widget.sizeHint();
+    }
+    const QRect lines = widget.fontMetrics().boundingRect(
+        QRect(0, 0, widget.width(), 10000), Qt::AlignLeft | Qt::TextWordWrap, widget.text());
+    return widget.height() == widget.heightForWidth(widget.width()) &&
+           lines.width() <= widget.width();
 }
 
 bool NativeView::IsDefaultButton(const TForm& form, const TComponent& button) const {
@@ -150,17 +156,25 @@ void NativeView::CloseNextMessageBox(MessageBoxSeen& seen) {
     });
 }
 
-std::vector<std::uint32_t> NativeView::Picture(const TForm& form,
-                                               const std::string& pathStem) const {
+void NativeView::RepaintWhole(const TForm& form) {
+    native_->Of(form).repaint();
+}
+
+// Qt draws the whole widget into the picture, so a picture never shows a stale part.
+Picture NativeView::PictureOf(const TForm& form, const std::string& pathStem) const {
     const QImage image = native_->Of(form).grab().toImage().convertToFormat(QImage::Format_RGB32);
-    image.save(QString::fromStdString(pathStem + ".png"));
-    std::vector<std::uint32_t> pixels;
+    if (!pathStem.empty()) {
+        image.save(QString::fromStdString(pathStem + ".png"));
+    }
+    Picture picture;
+    picture.Width = image.width();
+    picture.Height = image.height();
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            pixels.push_back(image.pixel(x, y) & 0xFFFFFFu);
+            picture.Pixels.push_back(image.pixel(x, y) & 0xFFFFFFu);
         }
     }
-    return pixels;
+    return picture;
 }
 
 } // namespace ui::testing

@@ -2,6 +2,7 @@
 #include "tests/ui/native_view.h"
 #include "ui/win32/win32_backend.h"
 
+#include <algorithm>
 #include <fstream>
 #include <windows.h>
 
@@ -33,14 +34,97 @@ LONG_PTR StyleOf(HWND window) {
     return GetWindowLongPtrW(window, GWL_STYLE);
 }
 
+std::uint32_t Crc32(const std::vector<unsigned char>& bytes, std::size_t from) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void PutBe32(std::vector<unsigned char>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<unsigned char>(value >> shift));
+    }
+}
+
+void PutChunk(std::vector<unsigned char>& out, const char* kind,
+              const std::vector<unsigned char>& data) {
+    PutBe32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), kind, kind + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    PutBe32(out, Crc32(out, start));
+}
+
+// A PNG in RGB whose compressed stream holds the rows in stored blocks: this system has no
+// compression library, and a picture in the build tree may be large.
+void SavePng(const Picture& picture, const std::string& path) {
+    std::vector<unsigned char> rows;
+    for (int y = 0; y < picture.Height; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < picture.Width; ++x) {
+            const std::uint32_t pixel = picture.At(x, y);
+            rows.push_back(static_cast<unsigned char>(pixel >> 16));
+            rows.push_back(static_cast<unsigned char>(pixel >> 8));
+            rows.push_back(static_cast<unsigned char>(pixel));
+        }
+    }
+    std::vector<unsigned char> stream = {0x78, 0x01};
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    std::size_t at = 0;
+    do {
+        const std::size_t length = std::min<std::size_t>(rows.size() - at, 65535);
+        stream.push_back(at + length == rows.size() ? 1 : 0);
+        for (const std::size_t field : {length, length ^ 0xFFFFu}) {
+            stream.push_back(static_cast<unsigned char>(field));
+            stream.push_back(static_cast<unsigned char>(field >> 8));
+        }
+        for (std::size_t i = at; i < at + length; ++i) {
+            a = (a + rows[i]) % 65521;
+            b = (b + a) % 65521;
+        }
+        stream.insert(stream.end(), rows.begin() + static_cast<std::ptrdiff_t>(at),
+                      rows.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+    } while (at < rows.size());
+    PutBe32(stream, b << 16 | a);
+
+    std::vector<unsigned char> header;
+    PutBe32(header, static_cast<std::uint32_t>(picture.Width));
+    PutBe32(header, static_cast<std::uint32_t>(picture.Height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    PutChunk(file, "IHDR", header);
+    PutChunk(file, "IDAT", stream);
+    PutChunk(file, "IEND", {});
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
+}
+
 // Read and closed from inside the box's own modal loop.
 MessageBoxSeen* awaitedBox = nullptr;
 
-void CALLBACK CloseTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND box = GetForegroundWindow();
+// The box is this thread's: the foreground window may be another test's on a shared display.
+BOOL CALLBACK FindTheBox(HWND window, LPARAM found) {
     wchar_t className[32] = {};
-    GetClassNameW(box, className, 32);
-    if (std::wstring(className) != L"#32770" || awaitedBox == nullptr) {
+    GetClassNameW(window, className, 32);
+    if (std::wstring(className) != L"#32770" || !IsWindowVisible(window)) {
+        return TRUE;
+    }
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+void CALLBACK CloseTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindTheBox, reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr || awaitedBox == nullptr) {
         return;
     }
     KillTimer(nullptr, timer);
@@ -135,17 +219,20 @@ FontSeen NativeView::FontOf(const TForm& form, const TComponent& control) const 
 
 bool NativeView::FitsItsText(const TForm& form, const TComponent& label) const {
     HWND native = native_->Of(form, label);
+    const auto* shown = dynamic_cast<const TLabel*>(&label);
+    const bool wraps = shown != nullptr && shown->WordWrap;
+    const Place place = PlaceOf(form, label);
     const std::wstring text = WideTextOf(native);
     HDC context = GetDC(native);
     const HGDIOBJ previous =
         SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(native, WM_GETFONT, 0, 0)));
-    RECT needed{0, 0, 0, 0};
+    RECT needed{0, 0, wraps ? place.Width : 0, 0};
     DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &needed,
-              DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS);
+              DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS | (wraps ? DT_WORDBREAK : 0));
     SelectObject(context, previous);
     ReleaseDC(native, context);
-    const Place place = PlaceOf(form, label);
-    return place.Width == needed.right && place.Height == needed.bottom;
+    const bool width = wraps ? needed.right <= place.Width : needed.right == place.Width;
+    return width && place.Height == needed.bottom;
 }
 
 bool NativeView::IsDefaultButton(const TForm& form, const TComponent& button) const {
@@ -187,55 +274,57 @@ void NativeView::CloseNextMessageBox(MessageBoxSeen& seen) {
     SetTimer(nullptr, 0, 50, CloseTheBox);
 }
 
-// Taken from the screen, and saved as a 24-bit bottom-up bitmap file.
-std::vector<std::uint32_t> NativeView::Picture(const TForm& form,
-                                               const std::string& pathStem) const {
-    RECT place{};
-    GetWindowRect(native_->Of(form), &place);
-    const int width = place.right - place.left;
-    const int height = place.bottom - place.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    const HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
-    SelectObject(memory, previous);
+void NativeView::RepaintWhole(const TForm& form) {
+    RedrawWindow(native_->Of(form), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
 
+// Taken from the window's own surface, frame and controls included, after the window has painted
+// what it had still to paint: what the system shows of it, whatever lies above it on the screen.
+// A fault that leaves part of a control undrawn shows in it, as it does to the user.
+Picture NativeView::PictureOf(const TForm& form, const std::string& pathStem) const {
+    HWND window = native_->Of(form);
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    GdiFlush();
+    RECT place{};
+    GetWindowRect(window, &place);
+    POINT client{0, 0};
+    ClientToScreen(window, &client);
+    Picture picture;
+    picture.Width = place.right - place.left;
+    picture.Height = place.bottom - place.top;
+    picture.ClientLeft = client.x - place.left;
+    picture.ClientTop = client.y - place.top;
+
+    HDC surface = GetWindowDC(window);
+    HDC memory = CreateCompatibleDC(surface);
+    HBITMAP bitmap = CreateCompatibleBitmap(surface, picture.Width, picture.Height);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, picture.Width, picture.Height, surface, 0, 0, SRCCOPY);
+    SelectObject(memory, previous);
+    // Top-down rows of 32-bit pixels, 0x00RRGGBB each.
     BITMAPINFOHEADER info{};
     info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;
+    info.biWidth = picture.Width;
+    info.biHeight = -picture.Height;
     info.biPlanes = 1;
-    info.biBitCount = 24;
+    info.biBitCount = 32;
     info.biCompression = BI_RGB;
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    std::vector<unsigned char> rows(rowBytes * static_cast<std::size_t>(height));
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), rows.data(),
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(picture.Width) *
+                                      static_cast<std::size_t>(picture.Height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(picture.Height), pixels.data(),
               reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = static_cast<DWORD>(file.bfOffBits + rows.size());
-    std::ofstream out(pathStem + ".bmp", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&file), sizeof file);
-    out.write(reinterpret_cast<const char*>(&info), sizeof info);
-    out.write(reinterpret_cast<const char*>(rows.data()),
-              static_cast<std::streamsize>(rows.size()));
-
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* row = rows.data() + rowBytes * static_cast<std::size_t>(y);
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* pixel = row + 3 * x;
-            pixels.push_back(std::uint32_t{pixel[2]} << 16 | std::uint32_t{pixel[1]} << 8 |
-                             pixel[0]);
-        }
+    ReleaseDC(window, surface);
+    for (std::uint32_t& pixel : pixels) {
+        pixel &= 0xFFFFFFu;
     }
-    return pixels;
+    picture.Pixels = std::move(pixels);
+    if (!pathStem.empty()) {
+        SavePng(picture, pathStem + ".png");
+    }
+    return picture;
 }
 
 } // namespace ui::testing

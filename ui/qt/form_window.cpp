@@ -24,10 +24,12 @@ QString Shown(const AnsiString& text) {
     return QString::fromStdString(ShiftJisToUtf8(text));
 }
 
-QColor ColorOf(SystemColor color) {
+// The system's colour in one group of the palette: a text colour in the Disabled group is the
+// system's greyed one.
+QColor ColorOf(SystemColor color, QPalette::ColorGroup group) {
     const QPalette system = QApplication::palette();
-    return color == SystemColor::ButtonFace ? system.color(QPalette::Button)
-                                            : system.color(QPalette::WindowText);
+    return color == SystemColor::ButtonFace ? system.color(group, QPalette::Button)
+                                            : system.color(group, QPalette::WindowText);
 }
 
 // Where the named face is not installed, the character set picks its stand-in, as the font
@@ -89,19 +91,20 @@ void ShowFont(QWidget& widget, const TFont& font) {
 
 struct RoleColor {
     QPalette::ColorRole Role;
-    QColor Color;
+    SystemColor Color;
 };
 
-// The colours hold in every group, the disabled one included.
+// Each group takes the system colour of its own group, so that a disabled control keeps the
+// system's disabled look (greyed text) while the active and inactive ones show the asked colour.
 void ShowColors(QWidget& widget, std::initializer_list<RoleColor> colors) {
     QPalette palette = widget.palette();
     bool changed = false;
     for (const RoleColor& color : colors) {
         for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            if (palette.color(group, color.Role) != color.Color) {
-                palette.setColor(color.Role, color.Color);
+            const QColor wanted = ColorOf(color.Color, group);
+            if (palette.color(group, color.Role) != wanted) {
+                palette.setColor(group, color.Role, wanted);
                 changed = true;
-                break;
             }
         }
     }
@@ -111,8 +114,7 @@ void ShowColors(QWidget& widget, std::initializer_list<RoleColor> colors) {
 }
 
 void ShowTextColor(QWidget& widget, SystemColor color) {
-    ShowColors(widget,
-               {{QPalette::WindowText, ColorOf(color)}, {QPalette::ButtonText, ColorOf(color)}});
+    ShowColors(widget, {{QPalette::WindowText, color}, {QPalette::ButtonText, color}});
 }
 
 template <class Widget> void ShowText(Widget& widget, const AnsiString& text) {
@@ -207,9 +209,9 @@ void FormWindow::Sync() {
     if (!isVisible() && pos() != place) {
         move(place);
     }
-    ShowColors(*this, {{QPalette::Window, ColorOf(form_.Color)},
-                       {QPalette::WindowText, ColorOf(form_.Font.Color)},
-                       {QPalette::ButtonText, ColorOf(form_.Font.Color)}});
+    ShowColors(*this, {{QPalette::Window, form_.Color},
+                       {QPalette::WindowText, form_.Font.Color},
+                       {QPalette::ButtonText, form_.Font.Color}});
     ShowFont(*this, form_.Font);
 
     for (const auto& component : form_.Components()) {
@@ -235,8 +237,13 @@ void FormWindow::SyncControl(const TControl& control, QWidget& widget) {
         ShowText(static_cast<QPushButton&>(widget), button->Caption);
     } else if (auto* label = dynamic_cast<const TLabel*>(&control)) {
         auto& native = static_cast<QLabel&>(widget);
+        if (native.wordWrap() != label->WordWrap) {
+            native.setWordWrap(label->WordWrap);
+        }
         ShowText(native, label->Caption);
-        if (label->AutoSize) {
+        if (label->AutoSize && label->WordWrap) {
+            place.setHeight(native.heightForWidth(label->Width));
+        } else if (label->AutoSize) {
             place.setSize(native.sizeHint());
         }
     } else if (auto* image = dynamic_cast<const TImage*>(&control)) {

@@ -57,21 +57,25 @@ int SystemColorIndex(SystemColor color) {
     return color == SystemColor::ButtonFace ? COLOR_BTNFACE : COLOR_WINDOWTEXT;
 }
 
-void SetText(HWND window, const AnsiString& text) {
+// Returns whether the text changed.
+bool SetText(HWND window, const AnsiString& text) {
     const std::wstring wide = WideFromCodePage932(text);
     const int length = GetWindowTextLengthW(window);
     std::wstring shown(static_cast<std::size_t>(length) + 1, L'\0');
     GetWindowTextW(window, shown.data(), length + 1);
     shown.resize(static_cast<std::size_t>(length));
-    if (shown != wide) {
-        SetWindowTextW(window, wide.c_str());
+    if (shown == wide) {
+        return false;
     }
+    SetWindowTextW(window, wide.c_str());
+    return true;
 }
 
-// Moves and sizes a window only where it lies elsewhere. Sync runs around every wait of the
-// message loop, and under Wine a SetWindowPos of the top-level window to the place it already has
-// ends the next wait without any message, so a waiting window went round and round.
-void Place(HWND window, int left, int top, int width, int height, bool keepPosition) {
+// Moves and sizes a window only where it lies elsewhere, and returns whether it did. Sync runs
+// around every wait of the message loop, and under Wine a SetWindowPos of the top-level window to
+// the place it already has ends the next wait without any message, so a waiting window went round
+// and round.
+bool Place(HWND window, int left, int top, int width, int height, bool keepPosition) {
     RECT now;
     GetWindowRect(window, &now);
     if ((GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0) {
@@ -79,23 +83,27 @@ void Place(HWND window, int left, int top, int width, int height, bool keepPosit
     }
     const bool moved = !keepPosition && (now.left != left || now.top != top);
     if (!moved && now.right - now.left == width && now.bottom - now.top == height) {
-        return;
+        return false;
     }
     SetWindowPos(window, nullptr, left, top, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE | (keepPosition ? SWP_NOMOVE : 0));
+    return true;
 }
 
-// The size that a label's text takes in its font, lines broken only at "\n".
-SIZE TextSize(HWND label, const AnsiString& text, HFONT font) {
-    const std::wstring wide = WideFromCodePage932(text);
+// The size that a label's text takes in its font, lines broken at "\n" and, for a label that
+// wraps, between words where they would pass its width; a STATIC draws its text with the same
+// breaks.
+SIZE TextSize(HWND label, const TLabel& shown, HFONT font) {
+    const std::wstring wide = WideFromCodePage932(shown.Caption);
     HDC context = GetDC(label);
     const HGDIOBJ previous = SelectObject(context, font);
-    RECT box{0, 0, 0, 0};
+    RECT box{0, 0, shown.WordWrap ? shown.Width : 0, 0};
     DrawTextW(context, wide.c_str(), static_cast<int>(wide.size()), &box,
-              DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS);
+              DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS |
+                  (shown.WordWrap ? DT_WORDBREAK : 0));
     SelectObject(context, previous);
     ReleaseDC(label, context);
-    return {box.right - box.left, box.bottom - box.top};
+    return {shown.WordWrap ? shown.Width : box.right - box.left, box.bottom - box.top};
 }
 
 // A Windows bitmap file: its file header, then the header and colours that CreateDIBitmap takes
@@ -216,32 +224,50 @@ void NativeForm::Sync() {
     }
 }
 
+// A control draws some changes at once, at the size it has at that moment (a STATIC its new text),
+// and a control that grows has only its new strip drawn again: a label set to a longer text and
+// then widened kept the start of the text as it was drawn into the narrow size, broken off, beside
+// the end drawn whole in the new strip. So the size goes before the text, and a control that
+// changed in any way is drawn again whole.
 void NativeForm::SyncControl(const TControl& control, HWND native) {
+    bool changed = false;
     const HFONT font = FontFor(form_.FontOf(control));
     if (reinterpret_cast<HFONT>(SendMessageW(native, WM_GETFONT, 0, 0)) != font) {
-        SendMessageW(native, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        SendMessageW(native, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        changed = true;
     }
-    EnableWindow(native, control.Enabled);
+    if ((IsWindowEnabled(native) != FALSE) != control.Enabled) {
+        EnableWindow(native, control.Enabled);
+        changed = true;
+    }
     SIZE size{control.Width, control.Height};
+    const AnsiString* text = nullptr;
     if (auto* button = dynamic_cast<const TButton*>(&control)) {
-        SetText(native, button->Caption);
+        text = &button->Caption;
     } else if (auto* label = dynamic_cast<const TLabel*>(&control)) {
-        SetText(native, label->Caption);
+        text = &label->Caption;
         if (label->AutoSize) {
-            size = TextSize(native, label->Caption, font);
+            size = TextSize(native, *label, font);
         }
     } else if (auto* image = dynamic_cast<const TImage*>(&control)) {
         const HBITMAP bitmap = BitmapFor(*image);
         if (reinterpret_cast<HBITMAP>(SendMessageW(native, STM_GETIMAGE, IMAGE_BITMAP, 0)) !=
             bitmap) {
             SendMessageW(native, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+            changed = true;
         }
     }
     // After the picture, which resizes a bitmap STATIC to itself: the box cuts it off.
-    Place(native, control.Left, control.Top, size.cx, size.cy, false);
+    changed = Place(native, control.Left, control.Top, size.cx, size.cy, false) || changed;
+    if (text != nullptr) {
+        changed = SetText(native, *text) || changed;
+    }
     const bool shown = (GetWindowLongPtrW(native, GWL_STYLE) & WS_VISIBLE) != 0;
     if (shown != control.Visible) {
         ShowWindow(native, control.Visible ? SW_SHOWNA : SW_HIDE);
+    }
+    if (changed && control.Visible) {
+        InvalidateRect(native, nullptr, TRUE);
     }
 }
 

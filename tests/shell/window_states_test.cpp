@@ -1,0 +1,240 @@
+// The wizard window in each of its states, in English and in Japanese, on the native backend that
+// this system builds (Qt offscreen on Linux, Win32 under Wine on Windows). Each state is reached
+// through the window's own handlers and the steps the install sequence shows; for each, a picture
+// and the texts as the native window shows them go into the build tree for a reviewer, and the
+// test asks that every control lies inside the window, clear of the others, as big as its text,
+// and drawn whole.
+#include "fake_installer.h"
+#include "install/install_failure.h"
+#include "shell/install_reasons.h"
+#include "shell/release_texts.h"
+#include "tests/fixtures/system_traits.h"
+#include "tests/ui/native_view.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using ui::testing::NativeView;
+using ui::testing::Place;
+
+struct Language {
+    const char* name;
+    bool japanese;
+};
+
+void PrintTo(const Language& language, std::ostream* out) {
+    *out << language.name;
+}
+
+bool Overlap(const Place& a, const Place& b) {
+    return a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height &&
+           b.Top < a.Top + a.Height;
+}
+
+std::string InLanguage(const sorvex::InstallReason& reason, bool japanese) {
+    return japanese ? reason.Japanese : reason.English;
+}
+
+std::string Reason(const sorvex::InstallFailure& failure, bool japanese) {
+    return InLanguage(sorvex::ReasonFor(failure), japanese);
+}
+
+// Where a real install's backup goes on Linux; the longest line the window then shows.
+constexpr char BackupPath[] =
+    "/var/lib/sorvex-installer/backups/player-efbeadde-3816MiB-20261217-093000.sorvex-backup";
+
+class WindowStates : public testing::TestWithParam<Language> {
+  protected:
+    WindowStates() {
+        ResetProcessState();
+        installer.japanese = GetParam().japanese;
+        std::filesystem::create_directories(SCREENSHOT_DIR);
+    }
+
+    void Open() {
+        application.Initialize();
+        application.CreateForm(Form1, installer.Services());
+        Form1->Timer1->OnTimer = [this](ui::TObject* sender) {
+            Form1->Timer1Timer(sender);
+            ++ticks;
+        };
+        native.TheBackend().ShowForm(*Form1);
+    }
+
+    void ClickNext() { native.Click(*Form1, *Form1->Button1); }
+
+    // Serves the queue until what the changes made has been painted.
+    void Settle() {
+        for (int round = 0; round < 3; ++round) {
+            application.ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    }
+
+    // Pictures the window with its status text showing and checks it. While the text blinks, the
+    // pictures are taken between two ticks, right after the one that showed it.
+    void Record(const std::string& state) {
+        const std::string stem = std::string(SCREENSHOT_DIR "/") + state + "-" + GetParam().name;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (Form1->Timer1->Enabled) {
+                const int before = ticks;
+                while (ticks == before) {
+                    application.ProcessMessages();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            }
+            if (!Form1->Label1->Visible) {
+                continue;
+            }
+            const int before = ticks;
+            Settle();
+            const ui::testing::Picture drawn = native.PictureOf(*Form1, stem);
+            native.RepaintWhole(*Form1);
+            Settle();
+            const ui::testing::Picture repainted = native.PictureOf(*Form1, "");
+            if (ticks != before) {
+                continue;
+            }
+            WriteTexts(stem + ".txt");
+            CheckPlaces();
+            std::ptrdiff_t differing = 0;
+            for (std::size_t i = 0; i < drawn.Pixels.size(); ++i) {
+                differing += drawn.Pixels[i] != repainted.Pixels.at(i);
+            }
+            EXPECT_EQ(differing, 0) << "pixels that a full repaint changes in " << stem << ".png";
+            return;
+        }
+        ADD_FAILURE() << "no picture of " << state << " between two ticks";
+    }
+
+    // The caption, and each control as the native window shows it.
+    void WriteTexts(const std::string& path) const {
+        std::ofstream out(path);
+        out << "caption: " << native.Title(*Form1) << "\n";
+        const auto shown = [this](const ui::TControl& control) {
+            return native.IsShown(*Form1, control) ? "" : " (hidden)";
+        };
+        const auto enabled = [this](const ui::TControl& control) {
+            return native.IsEnabled(*Form1, control) ? " (enabled)" : " (disabled)";
+        };
+        out << "Label1: " << native.TextOf(*Form1, *Form1->Label1) << shown(*Form1->Label1) << "\n";
+        for (const ui::TButton* button : {Form1->Button1, Form1->Button2}) {
+            out << button->Name << ": " << native.TextOf(*Form1, *button) << enabled(*button)
+                << shown(*button) << "\n";
+        }
+        out << "picture: " << (native.IsShown(*Form1, *Form1->Image1) ? "Image1" : "Image2")
+            << "\n";
+    }
+
+    // Inside the client area, the label as big as its text and clear of the pictures and the
+    // buttons, and the buttons clear of each other.
+    void CheckPlaces() const {
+        const Place label = native.PlaceOf(*Form1, *Form1->Label1);
+        const Place next = native.PlaceOf(*Form1, *Form1->Button1);
+        const Place cancel = native.PlaceOf(*Form1, *Form1->Button2);
+        const Place picture = native.PlaceOf(*Form1, *Form1->Image2);
+        for (const auto& [name, place] :
+             {std::pair{"Label1", label}, {"Button1", next}, {"Button2", cancel}}) {
+            EXPECT_GE(place.Left, 0) << name;
+            EXPECT_GE(place.Top, 0) << name;
+            EXPECT_LE(place.Left + place.Width, Form1->ClientWidth) << name << " cut off";
+            EXPECT_LE(place.Top + place.Height, Form1->ClientHeight) << name << " cut off";
+        }
+        EXPECT_TRUE(native.FitsItsText(*Form1, *Form1->Label1));
+        EXPECT_FALSE(Overlap(label, next)) << "Label1 over Button1";
+        EXPECT_FALSE(Overlap(label, cancel)) << "Label1 over Button2";
+        EXPECT_FALSE(Overlap(label, picture)) << "Label1 over the picture";
+        EXPECT_FALSE(Overlap(next, cancel));
+    }
+
+    FakeInstaller installer;
+    NativeView native;
+    ui::TApplication application{native.TheBackend()};
+    int ticks = 0;
+};
+
+TEST_P(WindowStates, Ready) {
+    Open();
+    Record("ready");
+}
+
+TEST_P(WindowStates, PlayerNotFound) {
+    installer.search = {.Drive = -1, .DrivesRefused = false, .Unavailable = "", .Notice = ""};
+    Open();
+    Record("player-not-found");
+}
+
+TEST_P(WindowStates, PlayerInUse) {
+    sorvex::InstallFailure inUse;
+    inUse.Cause = sorvex::FailureCause::InUse;
+    inUse.Subject = sorvex::fixtures::PlayerInUseWhat;
+    inUse.Detail = sorvex::fixtures::PlayerInUseMountPoint;
+    installer.search.Unavailable = Reason(inUse, GetParam().japanese);
+    Open();
+    Record("player-in-use");
+}
+
+// While the sequence runs: the status text blinks; Cancel can stop it until the first write.
+TEST_P(WindowStates, Installing) {
+    installer.sequence = [this](TForm1& form) {
+        form.ShowInstalling();
+        Record("installing");
+        form.ShowWritingBegun();
+        Record("installing-writing");
+    };
+    Open();
+    ClickNext();
+    EXPECT_EQ(installer.sequenceRuns.size(), 1u);
+}
+
+// The completion texts replace the blinking one while it shows, as they do whenever the last
+// write ends in a visible phase; under them, that the player may be unplugged, and where its
+// backup is.
+TEST_P(WindowStates, Completed) {
+    installer.sequence = [this](TForm1& form) {
+        form.ShowInstalling();
+        form.ShowWritingBegun();
+        Settle();
+        sorvex::PlayerRelease ejected;
+        ejected.Eject = sorvex::EjectState::Ejected;
+        const bool japanese = GetParam().japanese;
+        form.ShowDone("\n" + InLanguage(sorvex::AfterInstall(ejected), japanese) + "\n" +
+                      InLanguage(sorvex::BackupKept(BackupPath), japanese));
+    };
+    Open();
+    ClickNext();
+    Record("completed");
+}
+
+TEST_P(WindowStates, FailedAfterWritingBegan) {
+    sorvex::InstallFailure failure;
+    failure.Cause = sorvex::FailureCause::WriteFailed;
+    failure.Step = sorvex::InstallStep::WriteRootImage;
+    failure.PlayerWritten = true;
+    failure.Position = 12419584;
+    ui::testing::MessageBoxSeen box;
+    installer.sequence = [this, &failure, &box](TForm1& form) {
+        form.ShowInstalling();
+        form.ShowWritingBegun();
+        Settle();
+        native.CloseNextMessageBox(box);
+        const bool japanese = GetParam().japanese;
+        form.ShowFailure(Reason(failure, japanese) + "\n" +
+                         InLanguage(sorvex::BackupKept(BackupPath), japanese));
+    };
+    Open();
+    ClickNext();
+    EXPECT_EQ(box.Text, "Failed In Installation");
+    Record("failed-after-writing-began");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, WindowStates,
+                         testing::Values(Language{"en", false}, Language{"ja", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+} // namespace
