@@ -31,8 +31,10 @@ InstallResult InstallSession::Restore(InstallCallbacks callbacks, std::string ba
     return result;
 }
 
+// The whole stretch a backup holds is read: after an install cut off early, the player starts a
+// copy of the new firmware that lies beyond the first 7 MiB.
 bool InstallSession::ChooseBackup() {
-    firmwareArea_.assign(static_cast<std::size_t>(FirmwareDumpSize), 0);
+    firmwareArea_.assign(static_cast<std::size_t>(PlanEnd - FirmwareOffset), 0);
     if (const TransferResult failure =
             ReadFromPlayer(player_, FirmwareOffset, firmwareArea_, TransferBlockSize, Hook())) {
         return Fail(PlayerFailure(*failure, false));

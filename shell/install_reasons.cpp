@@ -296,8 +296,9 @@ std::string AdviceFor(const InstallFailure& failure) {
         return "This player's disk is laid out differently from what the installer expects; "
                "the installer cannot be used on it.";
     case FailureCause::PlayerDamaged:
-        return "Restore the player with its own recovery mode, check that it starts, then run "
-               "sorvex-install again.";
+        return "If this installer kept a backup of the player, put it back with sorvex-install "
+               "--restore; otherwise restore the player with its own recovery mode. Check that it "
+               "starts, then run sorvex-install again.";
     case FailureCause::InstallerUnreadable:
         return "The installer's file is damaged or incomplete; download it again.";
     case FailureCause::InstallerDamaged:
@@ -315,8 +316,9 @@ std::string AdviceFor(const InstallFailure& failure) {
         return "Choose another backup of this player (sorvex-install --list-backups); nothing was "
                "written to the player.";
     case FailureCause::WriteFailed:
-        return "Reconnect the player and run sorvex-install again; if the player no longer "
-               "starts, restore it with its own recovery mode.";
+        return "Reconnect the player and run sorvex-install again, or put it back as it was with "
+               "sorvex-install --restore; if the player no longer starts, restore it with its own "
+               "recovery mode.";
     case FailureCause::ReadBackDiffers:
         return "Reconnect the player, through another port or cable if you can, and run "
                "sorvex-install again; if this keeps happening, the player's disk is failing.";
