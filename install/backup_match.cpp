@@ -2,6 +2,8 @@
 // other field, its checksum included, as the data stay the same bytes.
 #include "install/backup_match.h"
 
+#include "platform/native_path.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -39,13 +41,15 @@ std::vector<KeptBackup> KeptBackups(const std::string& directory) {
     namespace fs = std::filesystem;
     std::vector<KeptBackup> kept;
     std::error_code error;
-    for (const fs::directory_entry& file : fs::directory_iterator(directory, error)) {
+    for (const fs::directory_entry& file :
+         fs::directory_iterator(platform::NativePath(directory), error)) {
         if (file.path().extension() != ".sorvex-backup") {
             continue;
         }
+        const std::string path = platform::Utf8Path(file.path());
         PlayerBackup backup;
-        if (ReadBackup(file.path().string(), backup) == BackupProblem::None) {
-            kept.push_back({file.path().string(), backup.Identity});
+        if (ReadBackup(path, backup) == BackupProblem::None) {
+            kept.push_back({path, backup.Identity});
         }
     }
     std::stable_sort(kept.begin(), kept.end(), [](const KeptBackup& a, const KeptBackup& b) {

@@ -5,6 +5,7 @@
 #include "disk/disk_map.h"
 #include "disk/little_endian.h"
 #include "payload/catalogue/content_hash.h"
+#include "platform/native_path.h"
 #include "player/transfers.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ std::int64_t GetLe64(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::ifstream file(platform::NativePath(path), std::ios::binary | std::ios::ate);
     if (!file) {
         return std::nullopt;
     }
@@ -167,27 +168,28 @@ std::optional<std::string> KeepBackup(const std::string& directory, const Backup
                                       const std::vector<std::uint8_t>& bytes, std::string& why) {
     namespace fs = std::filesystem;
     std::error_code error;
-    fs::create_directories(directory, error);
+    const fs::path place = platform::NativePath(directory);
+    fs::create_directories(place, error);
     if (error) {
         why = "the directory " + directory + " cannot be made: " + error.message();
         return std::nullopt;
     }
     std::string name = BackupName(identity);
     const std::string stem = name.substr(0, name.size() - std::string_view(".sorvex-backup").size());
-    for (int again = 2; fs::exists(fs::path(directory) / name); ++again) {
+    for (int again = 2; fs::exists(place / name); ++again) {
         name = stem + "-" + std::to_string(again) + ".sorvex-backup";
     }
-    const std::string path = (fs::path(directory) / name).string();
+    const std::string path = platform::Utf8Path(place / name);
     // Written under another name first, so a backup by its own name is always a whole one.
     const std::string partial = path + ".partial";
     if (const TransferResult failure = SaveToWorkFile(bytes, partial)) {
-        fs::remove(partial, error);
+        fs::remove(platform::NativePath(partial), error);
         why = "it cannot be written to " + partial;
         return std::nullopt;
     }
-    fs::rename(partial, path, error);
+    fs::rename(platform::NativePath(partial), platform::NativePath(path), error);
     if (error) {
-        fs::remove(partial, error);
+        fs::remove(platform::NativePath(partial), error);
         why = "it cannot be named " + path + ": " + error.message();
         return std::nullopt;
     }

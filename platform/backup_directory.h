@@ -10,7 +10,4 @@ namespace sorvex::platform {
 // /var/lib/sorvex-installer/backups, or on Windows "%ProgramData%\Sorvex Installer\Backups".
 std::string BackupDirectory();
 
-// The system's own place, one per system.
-std::string SystemBackupDirectory();
-
 } // namespace sorvex::platform

@@ -10,4 +10,10 @@ namespace sorvex::platform {
 
 std::filesystem::path NativePath(const std::string& utf8);
 
+// A path of the system's file API back in UTF-8.
+inline std::string Utf8Path(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
 } // namespace sorvex::platform

@@ -1,4 +1,4 @@
-// The program's own path and the system's default language on Windows.
+// The program's own path, the system's default language and the backups' place on Windows.
 #include "platform/backup_directory.h"
 #include "platform/own_program.h"
 #include "platform/system_language.h"
@@ -8,13 +8,25 @@
 
 namespace sorvex::platform {
 
+namespace {
+
+// A variable's value in UTF-8, or "" when it is not set.
+std::string Variable(const wchar_t* name) {
+    wchar_t value[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? std::string() : Narrow(std::wstring(value, length));
+}
+
+} // namespace
+
 // ProgramData is the machine's place for programs' lasting state, writable by administrators.
-std::string SystemBackupDirectory() {
-    char path[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableA("ProgramData", path, MAX_PATH);
-    const std::string root =
-        length == 0 || length >= MAX_PATH ? std::string("C:\\ProgramData") : std::string(path, length);
-    return root + "\\Sorvex Installer\\Backups";
+std::string BackupDirectory() {
+    const std::string setting = Variable(L"SORVEX_BACKUP_DIR");
+    if (!setting.empty()) {
+        return setting;
+    }
+    const std::string root = Variable(L"ProgramData");
+    return (root.empty() ? std::string("C:\\ProgramData") : root) + "\\Sorvex Installer\\Backups";
 }
 
 std::string OwnProgramPath() {
