@@ -203,30 +203,33 @@ int main(int argc, char** argv) {
         Run("sync");
         const std::string disk = Quoted(ddDisk);
         // Each write made durable, then read back from the disk.
-        const auto written = [&](const std::string& from, std::int64_t position, std::int64_t length,
-                                 const char* blockSize) {
+        const auto written = [&](const std::string& from, std::int64_t position,
+                                 std::int64_t length, const char* blockSize) {
             return " && " +
                    Dd("if=" + Quoted(from) + " of=" + disk + " bs=" + blockSize +
                       " oflag=direct,dsync,seek_bytes conv=notrunc,fdatasync seek=" +
                       std::to_string(position)) +
                    " && " +
-                   Dd("if=" + disk + " of=/dev/null bs=32k iflag=direct,skip_bytes,count_bytes skip=" +
+                   Dd("if=" + disk +
+                      " of=/dev/null bs=32k iflag=direct,skip_bytes,count_bytes skip=" +
                       std::to_string(position) + " count=" + std::to_string(length));
         };
         const double seconds = Timed(
             Dd("if=" + disk + " of=" + Quoted(sector) + " bs=512 count=1") + " && " +
-            Dd("if=" + disk + " of=" + Quoted(dump) + " bs=32k iflag=skip_bytes skip=" +
-               std::to_string(FirmwareOffset) +
+            Dd("if=" + disk + " of=" + Quoted(dump) +
+               " bs=32k iflag=skip_bytes skip=" + std::to_string(FirmwareOffset) +
                " count=" + std::to_string(FirmwareDumpSize / TransferBlockSize)) +
             // The backup: the area read, the file written, made durable and read back, then the
             // area read again from the disk before the first write.
-            " && " + Dd("if=" + disk + " of=/dev/null bs=32k iflag=skip_bytes,count_bytes skip=" +
-                        std::to_string(FirmwareOffset) + " count=" + std::to_string(AreaLength)) +
-            " && " + Dd("if=" + Quoted(backup) + " of=" + Quoted(ddBackup) +
-                        " bs=32k oflag=direct conv=fdatasync") +
-            " && " + Dd("if=" + Quoted(ddBackup) + " of=/dev/null bs=32k iflag=direct") +
-            " && " + Dd("if=" + disk + " of=/dev/null bs=32k iflag=direct,skip_bytes,count_bytes skip=" +
-                        std::to_string(FirmwareOffset) + " count=" + std::to_string(AreaLength)) +
+            " && " +
+            Dd("if=" + disk + " of=/dev/null bs=32k iflag=skip_bytes,count_bytes skip=" +
+               std::to_string(FirmwareOffset) + " count=" + std::to_string(AreaLength)) +
+            " && " +
+            Dd("if=" + Quoted(backup) + " of=" + Quoted(ddBackup) +
+               " bs=32k oflag=direct conv=fdatasync") +
+            " && " + Dd("if=" + Quoted(ddBackup) + " of=/dev/null bs=32k iflag=direct") + " && " +
+            Dd("if=" + disk + " of=/dev/null bs=32k iflag=direct,skip_bytes,count_bytes skip=" +
+               std::to_string(FirmwareOffset) + " count=" + std::to_string(AreaLength)) +
             written(staged, staging, copyLength, "32k") +
             written(table, FirmwareOffset + 0x4200, SectorSize, "512") +
             written(head, FirmwareOffset, 0x4200, "32k") +
@@ -244,8 +247,8 @@ int main(int argc, char** argv) {
         Run("sync");
         restoreSeconds.push_back(ok ? TimedRestore(backup) : -1);
         ok = ok && restoreSeconds.back() >= 0;
-        const std::int64_t ownLength = (Le32At(original, FirmwareOffset + 0x4210) + SectorSize - 1) /
-                                       SectorSize * SectorSize;
+        const std::int64_t ownLength =
+            (Le32At(original, FirmwareOffset + 0x4210) + SectorSize - 1) / SectorSize * SectorSize;
         const std::string own = directory + "/own", rest = directory + "/rest";
         ok = ok && take(own, FirmwareOffset + 0x4600, ownLength) &&
              Run(Dd("if=" + Quoted(original) + " of=" + Quoted(rest) +
@@ -256,8 +259,8 @@ int main(int argc, char** argv) {
         const std::int64_t copyPlace = FirmwareOffset + firmwareLength;
         const double restoreDd = Timed(
             Dd("if=" + disk + " of=" + Quoted(sector) + " bs=512 count=1") + " && " +
-            Dd("if=" + disk + " of=" + Quoted(dump) + " bs=32k iflag=skip_bytes skip=" +
-               std::to_string(FirmwareOffset) +
+            Dd("if=" + disk + " of=" + Quoted(dump) +
+               " bs=32k iflag=skip_bytes skip=" + std::to_string(FirmwareOffset) +
                " count=" + std::to_string(FirmwareDumpSize / TransferBlockSize)) +
             " && " + Dd("if=" + Quoted(backup) + " of=/dev/null bs=32k") +
             written(boot, 0, SectorSize, "512") + written(own, copyPlace, ownLength, "32k") +
@@ -265,9 +268,9 @@ int main(int argc, char** argv) {
             written(head, FirmwareOffset, 0x4200, "32k") +
             written(rest, FirmwareOffset + 0x4400, PlanEnd - FirmwareOffset - 0x4400, "32k") +
             written(table, FirmwareOffset + 0x4200, SectorSize, "512") +
-            written(own, copyPlace, ownLength, "32k") +
-            " && " + Dd("if=" + disk + " of=/dev/null bs=32k iflag=direct,skip_bytes,count_bytes skip=" +
-                        std::to_string(FirmwareOffset) + " count=" + std::to_string(AreaLength)));
+            written(own, copyPlace, ownLength, "32k") + " && " +
+            Dd("if=" + disk + " of=/dev/null bs=32k iflag=direct,skip_bytes,count_bytes skip=" +
+               std::to_string(FirmwareOffset) + " count=" + std::to_string(AreaLength)));
         ddRestoreSeconds.push_back(restoreDd);
         ok = ok && restoreDd >= 0;
         std::printf("round %d: install %.3f s, dd %.3f s; restore %.3f s, dd %.3f s; steps (ms):",

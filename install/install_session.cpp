@@ -251,7 +251,7 @@ bool InstallSession::Hold() {
     if (player_.Identity().value_or(platform::FileIdentity{}) != drive_.Identity ||
         player_.Length() != drive_.Length) {
         return Fail(FailureOf(FailureCause::Changed, drive_.Path,
-                            "another disk is now where the player was found"));
+                              "another disk is now where the player was found"));
     }
     Sector sectorZero{};
     if (const TransferResult failure = ReadFromPlayer(player_, 0, sectorZero, SectorSize)) {
@@ -259,7 +259,7 @@ bool InstallSession::Hold() {
     }
     if (sectorZero != drive_.SectorZero) {
         return Fail(FailureOf(FailureCause::Changed, drive_.Path,
-                            "its first sector changed since it was checked"));
+                              "its first sector changed since it was checked"));
     }
     return HoldVolumes();
 }
@@ -284,7 +284,7 @@ bool InstallSession::CheckRootImages() {
         request_.Japanese ? JapaneseImage : EnglishImage, FileLengthOf(request_.InstallerPath));
     if (check != RootImagesCheck::Carried || !range) {
         return Fail(FailureOf(FailureCause::InstallerUnreadable, request_.InstallerPath,
-                            "it does not carry both root filesystem images"));
+                              "it does not carry both root filesystem images"));
     }
     imageStart_ = range->start;
     imageEnd_ = range->end;
@@ -305,9 +305,9 @@ bool InstallSession::NameWorkFiles() {
     if (files_.Directory.empty() && !sorvex::NameWorkFiles(files_)) {
         const std::string root = platform::TemporaryDirectory();
         const std::int64_t free = platform::FreeSpace(root);
-        InstallFailure failure = FailureOf(free >= 0 && free < needed ? FailureCause::NoSpace
-                                                                    : FailureCause::WorkFilesFailed,
-                                         root);
+        InstallFailure failure = FailureOf(
+            free >= 0 && free < needed ? FailureCause::NoSpace : FailureCause::WorkFilesFailed,
+            root);
         failure.BytesNeeded = needed;
         return Fail(failure);
     }
@@ -337,7 +337,7 @@ bool InstallSession::CheckPlayerTable() {
     const PlanMismatch mismatch = sorvex::CheckPlayerTable(drive_.SectorZero, drive_.Length);
     if (mismatch != PlanMismatch::None) {
         return Fail(FailureOf(FailureCause::PlayerDoesNotFit, drive_.Path,
-                            PlanMismatchText(mismatch, drive_.SectorZero)));
+                              PlanMismatchText(mismatch, drive_.SectorZero)));
     }
     return true;
 }
@@ -361,7 +361,7 @@ bool InstallSession::CheckOwnSystem() {
     const OwnSystemProblem problem = sorvex::CheckOwnSystem(firmwareArea_, started_);
     if (problem != OwnSystemProblem::None) {
         return Fail(FailureOf(FailureCause::PlayerDamaged, drive_.Path,
-                            std::string(OwnSystemProblemText(problem))));
+                              std::string(OwnSystemProblemText(problem))));
     }
     ownSystem_ = started_;
     toolArea_ = firmwareArea_;
@@ -372,8 +372,8 @@ bool InstallSession::CheckOwnSystem() {
         // would carry over is not its own system.
         if (ReadPartitionEntry(drive_.SectorZero, 3).type == PartitionTypeLinux) {
             return Fail(FailureOf(FailureCause::PlayerDamaged, drive_.Path,
-                                "its firmware is neither its own nor a complete firmware of this "
-                                "installer"));
+                                  "its firmware is neither its own nor a complete firmware of this "
+                                  "installer"));
         }
         return true;
     }
@@ -381,7 +381,7 @@ bool InstallSession::CheckOwnSystem() {
     toolArea_ = AreaForReinstall(*inside);
     if (sorvex::CheckOwnSystem(toolArea_, ownSystem_) != OwnSystemProblem::None) {
         return Fail(FailureOf(FailureCause::PlayerDamaged, drive_.Path,
-                            "the system inside this installer's firmware is not whole"));
+                              "the system inside this installer's firmware is not whole"));
     }
     if (const TransferResult failure = SaveToWorkFile(toolArea_, files_.FirmwareDumpPath)) {
         return Fail(FailureOf(WorkFileCause(failure->Error), files_.FirmwareDumpPath));
@@ -415,7 +415,7 @@ bool InstallSession::RunTool() {
     // What the new firmware is built from must be the very bytes that were checked.
     if (ReadWholeFile(files_.AppleImagePath) != ExtractedImageOf(toolArea_, ownSystem_)) {
         return Fail(FailureOf(FailureCause::ToolFailed,
-                            "the image it split out is not the player's own system"));
+                              "the image it split out is not the player's own system"));
     }
     return true;
 }
@@ -438,14 +438,15 @@ bool InstallSession::CheckNewFirmware() {
 }
 
 bool InstallSession::PlanWriteOrder() {
-    const WriteOrderProblem problem = PlanFirmwareWrites(
-        drive_.SectorZero, started_, newFirmware_, imageEnd_ - imageStart_, writes_);
+    const WriteOrderProblem problem = PlanFirmwareWrites(drive_.SectorZero, started_, newFirmware_,
+                                                         imageEnd_ - imageStart_, writes_);
     if (problem == WriteOrderProblem::NotAFirmware) {
-        return Fail(FailureOf(FailureCause::ToolFailed, std::string(WriteOrderProblemText(problem))));
+        return Fail(
+            FailureOf(FailureCause::ToolFailed, std::string(WriteOrderProblemText(problem))));
     }
     if (problem != WriteOrderProblem::None) {
         return Fail(FailureOf(FailureCause::PlayerDoesNotFit, drive_.Path,
-                            std::string(WriteOrderProblemText(problem))));
+                              std::string(WriteOrderProblemText(problem))));
     }
     return true;
 }
@@ -470,10 +471,12 @@ bool InstallSession::KeepBackup() {
             writer.Add(block);
             area.Add(block);
             if (done < dumped) {
-                const auto count = std::min<std::size_t>(block.size(), static_cast<std::size_t>(dumped - done));
-                areaAsChecked = areaAsChecked &&
-                                std::equal(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count),
-                                           firmwareArea_.begin() + done);
+                const auto count =
+                    std::min<std::size_t>(block.size(), static_cast<std::size_t>(dumped - done));
+                areaAsChecked =
+                    areaAsChecked &&
+                    std::equal(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count),
+                               firmwareArea_.begin() + done);
             }
         },
         Hook());
@@ -514,7 +517,7 @@ bool InstallSession::CheckPlayerUnchanged() {
     }
     if (!sectorZeroHolds || area.Hex() != areaHash_) {
         return Fail(FailureOf(FailureCause::Changed, drive_.Path,
-                            "its first sector or firmware area changed while it was checked"));
+                              "its first sector or firmware area changed while it was checked"));
     }
     return true;
 }
@@ -594,7 +597,7 @@ bool InstallSession::WriteRootImage() {
             request_.InstallerPath, {imageStart_, imageEnd_}, player_, hook)) {
         if (failure->Side == TransferSide::File) {
             return Fail(FailureOf(FailureCause::InstallerUnreadable, request_.InstallerPath, "",
-                                failure->Position));
+                                  failure->Position));
         }
         return Fail(PlayerFailure(*failure, true));
     }

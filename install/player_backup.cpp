@@ -45,7 +45,8 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) 
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.tellg()));
     file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    if (!file.read(reinterpret_cast<char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()))) {
         return std::nullopt;
     }
     return bytes;
@@ -91,8 +92,9 @@ std::vector<std::uint8_t> BackupBytes(const PlayerBackup& backup) {
     BackupWriter writer(backup.Identity);
     const std::span<const std::uint8_t> area = backup.Area;
     for (std::int64_t at = 0; at < AreaLength; at += TransferBlockSize) {
-        writer.Add(area.subspan(static_cast<std::size_t>(at),
-                                static_cast<std::size_t>(std::min(TransferBlockSize, AreaLength - at))));
+        writer.Add(
+            area.subspan(static_cast<std::size_t>(at),
+                         static_cast<std::size_t>(std::min(TransferBlockSize, AreaLength - at))));
     }
     return writer.Finish();
 }
@@ -175,7 +177,8 @@ std::optional<std::string> KeepBackup(const std::string& directory, const Backup
         return std::nullopt;
     }
     std::string name = BackupName(identity);
-    const std::string stem = name.substr(0, name.size() - std::string_view(".sorvex-backup").size());
+    const std::string stem =
+        name.substr(0, name.size() - std::string_view(".sorvex-backup").size());
     for (int again = 2; fs::exists(place / name); ++again) {
         name = stem + "-" + std::to_string(again) + ".sorvex-backup";
     }

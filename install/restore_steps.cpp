@@ -16,10 +16,11 @@ namespace sorvex {
 InstallResult InstallSession::Restore(InstallCallbacks callbacks, std::string backupPath) {
     callbacks_ = std::move(callbacks);
     backupPath_ = std::move(backupPath);
-    const bool checked = Step(InstallStep::HoldPlayer, [this] { return Hold(); }) &&
-                         Step(InstallStep::ChooseBackup, [this] { return ChooseBackup(); }) &&
-                         Step(InstallStep::PlanRestoreOrder, [this] { return PlanRestoreOrder(); }) &&
-                         !StopBefore(InstallStep::RestoreTable);
+    const bool checked =
+        Step(InstallStep::HoldPlayer, [this] { return Hold(); }) &&
+        Step(InstallStep::ChooseBackup, [this] { return ChooseBackup(); }) &&
+        Step(InstallStep::PlanRestoreOrder, [this] { return PlanRestoreOrder(); }) &&
+        !StopBefore(InstallStep::RestoreTable);
     const bool completed = checked && RestoreAll();
     InstallResult result{completed, failure_.value_or(InstallFailure{}), backupPath_, {}};
     if (completed) {
@@ -40,7 +41,8 @@ bool InstallSession::ChooseBackup() {
         return Fail(PlayerFailure(*failure, false));
     }
     // A player that starts nothing whole is restored all the same: that is what a backup is for.
-    const bool startsWhole = sorvex::CheckOwnSystem(firmwareArea_, started_) == OwnSystemProblem::None;
+    const bool startsWhole =
+        sorvex::CheckOwnSystem(firmwareArea_, started_) == OwnSystemProblem::None;
     PlayerNow player{drive_.Length, drive_.SectorZero, started_.entry};
     if (startsWhole) {
         if (const std::optional<OwnSystem> inside =
@@ -102,9 +104,10 @@ bool InstallSession::PlanRestoreOrder() {
 }
 
 bool InstallSession::RestoreStretch(const DiskStretch& stretch) {
-    const std::span<const std::uint8_t> bytes = std::span<const std::uint8_t>(backup_.Area).subspan(
-        static_cast<std::size_t>(stretch.Begin - FirmwareOffset),
-        static_cast<std::size_t>(stretch.End - stretch.Begin));
+    const std::span<const std::uint8_t> bytes =
+        std::span<const std::uint8_t>(backup_.Area)
+            .subspan(static_cast<std::size_t>(stretch.Begin - FirmwareOffset),
+                     static_cast<std::size_t>(stretch.End - stretch.Begin));
     return WriteAndReadBack(stretch.Begin, bytes, TransferBlockSize);
 }
 
@@ -137,8 +140,7 @@ bool InstallSession::RestoreAll() {
            Step(InstallStep::StartOwnFirmware, [&] { return SwitchBootTable(ownBootTable); }) &&
            Step(InstallStep::RestoreCopyPlace,
                 [this] { return RestoreStretch(restore_.CopyPlace); }) &&
-           (restore_.SectorZeroFirst || table()) &&
-           Step(InstallStep::CheckRestored, [this] {
+           (restore_.SectorZeroFirst || table()) && Step(InstallStep::CheckRestored, [this] {
                bool sectorZeroHolds = false;
                bool areaHolds = false;
                TransferResult failure = PlayerHolds(player_, 0, backup_.Identity.SectorZero,

@@ -46,8 +46,7 @@ WriteOrderProblem PlanFirmwareWrites(const Sector& sectorZero, const OwnSystem& 
     const std::int64_t finalLength = RoundUp(firmwareLength, TransferBlockSize);
     const std::int64_t copyLength = RoundUp(master.len, SectorSize);
     const PartitionEntry old = ReadPartitionEntry(sectorZero, 1);
-    const std::int64_t oldEnd =
-        (std::int64_t{old.firstSector} + old.sectorCount) * SectorSize;
+    const std::int64_t oldEnd = (std::int64_t{old.firstSector} + old.sectorCount) * SectorSize;
     const std::int64_t finalEnd = FirmwareOffset + finalLength;
     const std::int64_t ownSystemEnd = FirmwareOffset + ownSystem.dataOffset + ownSystem.entry.len;
     // Under the root image: gone once the root image is written.

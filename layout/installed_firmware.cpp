@@ -36,7 +36,8 @@ std::optional<OwnSystem> SystemInsideOurFirmware(std::span<const std::uint8_t> f
     }
     std::int64_t last = -1;
     for (std::int64_t slot = 0; slot < LoaderTableSlots; ++slot) {
-        if (ReadImageEntry(code, static_cast<std::size_t>(LoaderTableOffset + slot * ImageEntrySize))
+        if (ReadImageEntry(code,
+                           static_cast<std::size_t>(LoaderTableOffset + slot * ImageEntrySize))
                 .type == AtaImageType) {
             last = slot;
         }
@@ -48,7 +49,8 @@ std::optional<OwnSystem> SystemInsideOurFirmware(std::span<const std::uint8_t> f
     const ImageEntry lastImage =
         ReadImageEntry(code, static_cast<std::size_t>(LoaderTableOffset + last * ImageEntrySize));
     const std::int64_t loaderPosition =
-        (std::int64_t{lastImage.devOffset} + lastImage.len + SectorSize - 1) / SectorSize * SectorSize;
+        (std::int64_t{lastImage.devOffset} + lastImage.len + SectorSize - 1) / SectorSize *
+        SectorSize;
     const std::int64_t before = loaderPosition - first.devOffset;
     if (before < 0 || before > loaderAt - started.dataOffset || first.len > before) {
         return std::nullopt;

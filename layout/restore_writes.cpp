@@ -41,16 +41,16 @@ RestoreOrderProblem PlanRestoreWrites(const Sector& nowSectorZero,
     const std::int64_t partitionEnd =
         FirstPartitionEnd(writes.SectorZeroFirst ? backupSectorZero : nowSectorZero);
     const std::int64_t copyLength = RoundUp(original.entry.len, SectorSize);
-    const std::int64_t place = RoundUp(
-        std::max({FirmwareOffset + static_cast<std::int64_t>(BootTableOffset) + SectorSize, liveEnd,
-                  DataEnd(original)}),
-        SectorSize);
+    const std::int64_t place =
+        RoundUp(std::max({FirmwareOffset + static_cast<std::int64_t>(BootTableOffset) + SectorSize,
+                          liveEnd, DataEnd(original)}),
+                SectorSize);
     if (place + copyLength > std::min(partitionEnd, PlanEnd)) {
         return RestoreOrderProblem::NoStagingPlace;
     }
 
-    const auto data = backupArea.subspan(static_cast<std::size_t>(original.dataOffset),
-                                         original.entry.len);
+    const auto data =
+        backupArea.subspan(static_cast<std::size_t>(original.dataOffset), original.entry.len);
     writes.StagingPosition = place;
     writes.StagedSystem.assign(data.begin(), data.end());
     writes.StagedSystem.resize(static_cast<std::size_t>(copyLength), 0);
@@ -62,9 +62,8 @@ RestoreOrderProblem PlanRestoreWrites(const Sector& nowSectorZero,
     WriteImageEntry(writes.StagedBootTable, 0, staged);
     writes.BootTable = {table, table + SectorSize};
     writes.CopyPlace = {place, place + copyLength};
-    writes.AroundTheCopy = {{FirmwareOffset, table},
-                            {table + SectorSize, place},
-                            {place + copyLength, PlanEnd}};
+    writes.AroundTheCopy = {
+        {FirmwareOffset, table}, {table + SectorSize, place}, {place + copyLength, PlanEnd}};
     return RestoreOrderProblem::None;
 }
 

@@ -86,7 +86,8 @@ TransferResult WriteToPlayer(platform::File& player, std::int64_t position,
     for (std::int64_t done = 0; done < length; done += blockSize) {
         const auto count = static_cast<std::size_t>(std::min(blockSize, length - done));
         std::copy_n(bytes.begin() + done, count, buffer.Bytes().begin());
-        if (TransferResult failure = WriteBlock(player, position + done, buffer.Bytes().first(count))) {
+        if (TransferResult failure =
+                WriteBlock(player, position + done, buffer.Bytes().first(count))) {
             return failure;
         }
         if (processMessages) {

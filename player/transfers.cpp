@@ -70,8 +70,8 @@ TransferResult PlayerHolds(platform::File& player, std::int64_t position,
     const TransferResult failure =
         ReadBlocks(player, position, static_cast<std::int64_t>(expected.size()), blockSize, true,
                    [&](std::int64_t done, std::span<const std::uint8_t> block) {
-                       same = same && std::equal(block.begin(), block.end(),
-                                                 expected.begin() + done);
+                       same =
+                           same && std::equal(block.begin(), block.end(), expected.begin() + done);
                    });
     if (!failure) {
         holds = same;

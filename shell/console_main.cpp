@@ -222,11 +222,13 @@ int Install(InstallSession& session, bool restore, const std::string& backup) {
                 std::printf("Every check passed; writing to %s.\n", path.c_str());
             },
     };
-    const InstallResult result = restore ? session.Restore(callbacks, backup) : session.Run(callbacks);
+    const InstallResult result =
+        restore ? session.Restore(callbacks, backup) : session.Run(callbacks);
     progress.Finish();
     if (result.Succeeded) {
         if (restore) {
-            std::printf("The player is back as the backup %s holds it\n", result.BackupPath.c_str());
+            std::printf("The player is back as the backup %s holds it\n",
+                        result.BackupPath.c_str());
         } else {
             std::printf("The installation completed successfully\n");
         }
@@ -283,11 +285,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (restore) {
-            std::printf("Found the player: %s, %.1f MiB\nIts disk up to the music partition will be "
-                        "put back as the backup %s holds it; the music partition is not touched.\n",
-                        session.Drive().Path.c_str(), Mebibytes(session.Drive().Length),
-                        options->backup.empty() ? "(the newest of this player)"
-                                                : options->backup.c_str());
+            std::printf(
+                "Found the player: %s, %.1f MiB\nIts disk up to the music partition will be "
+                "put back as the backup %s holds it; the music partition is not touched.\n",
+                session.Drive().Path.c_str(), Mebibytes(session.Drive().Length),
+                options->backup.empty() ? "(the newest of this player)" : options->backup.c_str());
         } else {
             ShowPlayer(session.Drive());
         }

@@ -34,7 +34,7 @@ void AddLine(InstallReason& lines, const std::string& english, const std::string
     lines.Japanese += (lines.Japanese.empty() ? "" : "\n") + japanese;
 }
 
-// アイポッドのバックアップの保存先: 
+// アイポッドのバックアップの保存先:
 constexpr char JapaneseBackupKept[] =
     "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcc\x83\x6f\x83\x62\x83\x4e\x83\x41\x83\x62"
     "\x83\x76\x82\xcc\x95\xdb\x91\xb6\x90\xe6\x3a\x20";

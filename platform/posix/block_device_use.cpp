@@ -22,8 +22,9 @@ bool IsOctal(char c) {
     return c >= '0' && c <= '7';
 }
 
-// Mount points are written with space, tab, newline and backslash as \ooo.
-std::string Unescaped(std::string_view field) {
+} // namespace
+
+std::string UnescapedMountField(std::string_view field) {
     std::string text;
     for (std::size_t at = 0; at < field.size(); ++at) {
         if (field[at] == '\\' && at + 3 < field.size() && IsOctal(field[at + 1]) &&
@@ -37,8 +38,6 @@ std::string Unescaped(std::string_view field) {
     }
     return text;
 }
-
-} // namespace
 
 std::vector<BlockPartition> PartitionsIn(const std::string& diskDirectory) {
     std::vector<std::pair<int, BlockPartition>> numbered;
@@ -86,7 +85,7 @@ std::vector<std::string> MountPointsIn(std::string_view mountInfo, std::string_v
         std::istringstream fields(line);
         std::string id, parent, number, root, mountPoint;
         if (fields >> id >> parent >> number >> root >> mountPoint && number == device) {
-            mountPoints.push_back(Unescaped(mountPoint));
+            mountPoints.push_back(UnescapedMountField(mountPoint));
         }
     }
     return mountPoints;

@@ -35,6 +35,10 @@ std::optional<std::string> MountPointIn(std::string_view mountInfo, std::string_
 // file system mounted twice, or bind-mounted, has to be unmounted at each).
 std::vector<std::string> MountPointsIn(std::string_view mountInfo, std::string_view device);
 
+// A field of the mount table or of /proc/swaps with its octal escapes (\ooo for space, tab,
+// newline and backslash) undone.
+std::string UnescapedMountField(std::string_view field);
+
 // The /dev path of a kernel block device name; sysfs writes "!" where the path has "/".
 std::string DevicePathOf(std::string name);
 

@@ -31,7 +31,7 @@ OpenError ErrorOf(int error) {
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-    case ENXIO:  // a disk whose medium or device went away, as a player unplugged mid-install
+    case ENXIO: // a disk whose medium or device went away, as a player unplugged mid-install
     case ENODEV:
         return OpenError::NotFound;
     case EBUSY:

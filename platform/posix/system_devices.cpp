@@ -3,32 +3,14 @@
 // path first, escaped as mount points are.
 #include "platform/posix/system_devices.h"
 
+#include "platform/posix/block_device_use.h"
+
 #include <array>
 #include <sstream>
 
 namespace sorvex::platform {
 
 namespace {
-
-bool IsOctal(char c) {
-    return c >= '0' && c <= '7';
-}
-
-// Only spaces, tabs, newlines and backslashes are escaped, as \ooo.
-std::string Unescaped(const std::string& field) {
-    std::string text;
-    for (std::size_t at = 0; at < field.size(); ++at) {
-        if (field[at] == '\\' && at + 3 < field.size() && IsOctal(field[at + 1]) &&
-            IsOctal(field[at + 2]) && IsOctal(field[at + 3])) {
-            text += static_cast<char>((field[at + 1] - '0') * 64 + (field[at + 2] - '0') * 8 +
-                                      (field[at + 3] - '0'));
-            at += 3;
-        } else {
-            text += field[at];
-        }
-    }
-    return text;
-}
 
 bool IsSystemMountPoint(const std::string& mountPoint) {
     static constexpr std::array<std::string_view, 4> points{"/", "/boot", "/boot/efi", "/usr"};
@@ -50,14 +32,14 @@ std::vector<SystemMount> SystemMountsIn(std::string_view mountInfo) {
         std::istringstream fields(line);
         std::string id, parent, number, root, mountPoint, field;
         if (!(fields >> id >> parent >> number >> root >> mountPoint) ||
-            !IsSystemMountPoint(Unescaped(mountPoint))) {
+            !IsSystemMountPoint(UnescapedMountField(mountPoint))) {
             continue;
         }
         while (fields >> field && field != "-") {
         }
         std::string type, source;
         fields >> type >> source;
-        mounts.push_back({number, Unescaped(source)});
+        mounts.push_back({number, UnescapedMountField(source)});
     }
     return mounts;
 }
@@ -71,7 +53,7 @@ std::vector<std::string> SwapPathsIn(std::string_view swaps) {
         std::istringstream fields(line);
         std::string path;
         if (fields >> path) {
-            paths.push_back(Unescaped(path));
+            paths.push_back(UnescapedMountField(path));
         }
     }
     return paths;

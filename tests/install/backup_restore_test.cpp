@@ -4,10 +4,10 @@
 // same system, and a failed install's backup.
 #include "disk/disk_map.h"
 #include "disk/firmware_format.h"
-#include "disk/little_endian.h"
 #include "install/install_session.h"
 #include "install/player_backup.h"
 #include "platform/write_fault.h"
+#include "tests/fixtures/boot_model.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/disk_journal.h"
 #include "tests/fixtures/player_test_disk.h"
@@ -126,7 +126,8 @@ TEST(BackupAndRestore, AnInstallKeepsABackupAndARestoreGivesTheOriginalDiskBack)
     ASSERT_EQ(ReadBackup(installed.BackupPath, backup), BackupProblem::None);
     EXPECT_TRUE(std::equal(backup.Identity.SectorZero.begin(), backup.Identity.SectorZero.end(),
                            original.begin()));
-    EXPECT_TRUE(std::equal(backup.Area.begin(), backup.Area.end(), original.begin() + FirmwareOffset));
+    EXPECT_TRUE(
+        std::equal(backup.Area.begin(), backup.Area.end(), original.begin() + FirmwareOffset));
     EXPECT_FALSE(backup.Identity.CarriedOurFirmware);
     EXPECT_LT(fs::file_size(installed.BackupPath), static_cast<std::uintmax_t>(8 * fixtures::MiB))
         << "the fixture's empty stretches are kept as nothing";
@@ -151,9 +152,8 @@ TEST(BackupAndRestore, AFailureAfterTheFirstWriteKeepsTheBackupThatPutsThePlayer
     fixtures::TestDirectory directory;
     Player player(directory);
     // The firmware's second piece, after the staged copy and the first switch have been written.
-    platform::SetWriteFault([](std::int64_t position, std::size_t) {
-        return position == FirmwareOffset + 0x4400;
-    });
+    platform::SetWriteFault(
+        [](std::int64_t position, std::size_t) { return position == FirmwareOffset + 0x4400; });
     const InstallResult failed = player.Install();
     platform::SetWriteFault({});
     ASSERT_FALSE(failed.Succeeded);
@@ -165,29 +165,20 @@ TEST(BackupAndRestore, AFailureAfterTheFirstWriteKeepsTheBackupThatPutsThePlayer
     EXPECT_TRUE(fixtures::ReadFile(player.Image()) == player.Original());
 }
 
-// The master image of the firmware a disk starts, and image 0 of its loader table.
-Bytes MasterOf(const Bytes& disk) {
-    const std::size_t entry = static_cast<std::size_t>(FirmwareOffset) + BootTableOffset;
-    const std::size_t data = static_cast<std::size_t>(FirmwareOffset) +
-                             GetLe32(disk, entry + ImageEntryDevOffset) + Version3DataShift;
-    return Bytes(disk.begin() + static_cast<std::ptrdiff_t>(data),
-                 disk.begin() + static_cast<std::ptrdiff_t>(data + GetLe32(disk, entry + ImageEntryLen)));
-}
-
 TEST(BackupAndRestore, AReinstallBuildsTheSameFirmwareAroundTheSameSystem) {
     for (const bool keepBackups : {true, false}) {
         SCOPED_TRACE(keepBackups ? "from the backup" : "from inside the installed firmware");
         fixtures::TestDirectory directory;
         Player player(directory);
         ASSERT_TRUE(player.Install().Succeeded);
-        const Bytes first = MasterOf(fixtures::ReadFile(player.Image()));
+        const Bytes first = fixtures::StartedImage(fixtures::ReadFile(player.Image()));
         for (int again = 0; again < 2; ++again) {
             if (!keepBackups) {
                 fs::remove_all(player.Backups());
             }
             const InstallResult reinstalled = player.Install();
             ASSERT_TRUE(reinstalled.Succeeded) << Why(reinstalled);
-            EXPECT_TRUE(MasterOf(fixtures::ReadFile(player.Image())) == first)
+            EXPECT_TRUE(fixtures::StartedImage(fixtures::ReadFile(player.Image())) == first)
                 << "reinstall " << again + 1 << " built another firmware";
         }
         // The newest backup is of this installer's firmware; a restore still goes back to the

@@ -1,9 +1,9 @@
 // A power cut after any write of an install, a reinstall or a restore, or in the middle of one, on
-// several simulated players: every state the disk can be left in starts the player's own system. The writes are
-// taken from the platform layer's journal of a real install with the real tool; the journal is
-// first shown complete (replayed onto the disk as it was, it gives the installed disk), and the
-// installed disk is shown to be what writing the firmware, root image and table straight would
-// have made.
+// several simulated players: every state the disk can be left in starts the player's own system.
+// The writes are taken from the platform layer's journal of a real install with the real tool; the
+// journal is first shown complete (replayed onto the disk as it was, it gives the installed disk),
+// and the installed disk is shown to be what writing the firmware, root image and table straight
+// would have made.
 #include "disk/boot_sector_template.h"
 #include "disk/disk_map.h"
 #include "disk/firmware_format.h"
@@ -27,19 +27,11 @@ using fixtures::Bytes;
 using fixtures::PlayerDiskSpec;
 using fixtures::Quoted;
 
-// The data of boot-table entry 0 of a version-3 firmware at its place on the disk.
-Bytes OwnSystemOf(const Bytes& disk) {
-    const std::size_t entry = static_cast<std::size_t>(FirmwareOffset) + BootTableOffset;
-    const std::size_t data = static_cast<std::size_t>(FirmwareOffset) +
-                             GetLe32(disk, entry + ImageEntryDevOffset) + Version3DataShift;
-    return Bytes(disk.begin() + static_cast<std::ptrdiff_t>(data),
-                 disk.begin() + static_cast<std::ptrdiff_t>(data + GetLe32(disk, entry + ImageEntryLen)));
-}
-
 class Player {
   public:
     Player(const fixtures::TestDirectory& directory, const PlayerDiskSpec& spec)
-        : directory_(directory), disk_(directory, spec), ownSystem_(OwnSystemOf(disk_.Original())) {}
+        : directory_(directory), disk_(directory, spec),
+          ownSystem_(fixtures::StartedImage(disk_.Original())) {}
 
     const std::string& Image() const { return disk_.Image(); }
     const Bytes& Original() const { return disk_.Original(); }
@@ -83,9 +75,9 @@ class Player {
         fixtures::WriteFile(kernel, Bytes(CarriedKernel().begin(), CarriedKernel().end()));
         fixtures::WriteFile(loader, loader_);
         const std::string tool = Quoted(BOOTMERGE) + " -g mini -o ";
-        EXPECT_EQ(fixtures::Run(tool + Quoted(image) + " -e 0 " + Quoted(area) +
-                                fixtures::DiscardOutput),
-                  0);
+        EXPECT_EQ(
+            fixtures::Run(tool + Quoted(image) + " -e 0 " + Quoted(area) + fixtures::DiscardOutput),
+            0);
         EXPECT_EQ(fixtures::Run(tool + Quoted(firmware) + " -i " + Quoted(image) + " -l " +
                                 Quoted(kernel) + " " + Quoted(loader) + fixtures::DiscardOutput),
                   0);
@@ -144,8 +136,8 @@ JournaledInstall InstallWithJournal(Player& player, bool restore = false) {
     {
         fixtures::DiskJournal journal(player.Image());
         const InstallResult result = restore ? player.Restore() : player.Install();
-        EXPECT_TRUE(result.Succeeded) << static_cast<int>(result.Failure.Cause) << " "
-                                      << result.Failure.Detail;
+        EXPECT_TRUE(result.Succeeded)
+            << static_cast<int>(result.Failure.Cause) << " " << result.Failure.Detail;
         install.journal = journal.Entries();
     }
     install.after = fixtures::ReadFile(player.Image());
@@ -218,13 +210,14 @@ TEST_P(PowerCut, EveryCutOfARestoreStartsTheOwnSystem) {
     const JournaledInstall restore = InstallWithJournal(player, true);
     EXPECT_TRUE(restore.after == player.Original()) << "not the disk as it was before the install";
     const int judged = ExpectEveryCutStartsTheOwnSystem(player, restore.before, restore.journal);
-    std::cout << GetParam().name << " restored: " << restore.journal.size() << " writes, "
-              << judged << " states judged\n";
+    std::cout << GetParam().name << " restored: " << restore.journal.size() << " writes, " << judged
+              << " states judged\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(SimulatedPlayers, PowerCut,
                          ::testing::Values(SimulatedPlayer{"Small", 64 * 1024 + 300},
-                                           SimulatedPlayer{"LikeTheFixture", 1 * fixtures::MiB + 12345},
+                                           SimulatedPlayer{"LikeTheFixture",
+                                                           1 * fixtures::MiB + 12345},
                                            SimulatedPlayer{"Large", 3 * fixtures::MiB + 4321}),
                          [](const auto& param) { return std::string(param.param.name); });
 
@@ -260,7 +253,8 @@ TEST(BootModel, TellsAPlayerThatStartsItsOwnSystemFromOneThatDoesNot) {
         {"a wrong image 0 in the loader's table", installed,
          [&](Bytes& disk) {
              // Image 0's entry made the kernel's: a valid image, but not the player's system.
-             const std::size_t loader = masterData + GetLe32(disk, bootEntry + ImageEntryEntryOffset);
+             const std::size_t loader =
+                 masterData + GetLe32(disk, bootEntry + ImageEntryEntryOffset);
              std::copy_n(disk.begin() + static_cast<std::ptrdiff_t>(loader + 0x100 + 40), 40,
                          disk.begin() + static_cast<std::ptrdiff_t>(loader + 0x100));
          }},
