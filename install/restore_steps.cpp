@@ -32,17 +32,24 @@ InstallResult InstallSession::Restore(InstallCallbacks callbacks, std::string ba
     return result;
 }
 
-// The whole stretch a backup holds is read: after an install cut off early, the player starts a
-// copy of the new firmware that lies beyond the first 7 MiB.
+// The firmware area is read as an install reads it; only where what the player starts lies beyond
+// it (after an install cut off early, a copy of the new firmware) is the whole stretch a backup
+// holds read.
 bool InstallSession::ChooseBackup() {
-    firmwareArea_.assign(static_cast<std::size_t>(PlanEnd - FirmwareOffset), 0);
-    if (const TransferResult failure =
-            ReadFromPlayer(player_, FirmwareOffset, firmwareArea_, TransferBlockSize, Hook())) {
-        return Fail(PlayerFailure(*failure, false));
+    OwnSystemProblem started = OwnSystemProblem::OutsideTheArea;
+    for (const std::int64_t length : {FirmwareDumpSize, PlanEnd - FirmwareOffset}) {
+        if (started != OwnSystemProblem::OutsideTheArea) {
+            break;
+        }
+        firmwareArea_.assign(static_cast<std::size_t>(length), 0);
+        if (const TransferResult failure =
+                ReadFromPlayer(player_, FirmwareOffset, firmwareArea_, TransferBlockSize, Hook())) {
+            return Fail(PlayerFailure(*failure, false));
+        }
+        started = sorvex::CheckOwnSystem(firmwareArea_, started_);
     }
     // A player that starts nothing whole is restored all the same: that is what a backup is for.
-    const bool startsWhole =
-        sorvex::CheckOwnSystem(firmwareArea_, started_) == OwnSystemProblem::None;
+    const bool startsWhole = started == OwnSystemProblem::None;
     PlayerNow player{drive_.Length, drive_.SectorZero, started_.entry};
     if (startsWhole) {
         if (const std::optional<OwnSystem> inside =
