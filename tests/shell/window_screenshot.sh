@@ -33,9 +33,10 @@ LANG=$locale LC_ALL=$locale "$wine" "$program" &
 installer=$!
 trap 'kill "$installer" 2>/dev/null || true' EXIT
 
-# Wine names each X window's class after the program; its input-method window is not the form.
+# Wine names each X window's class after the program; its input-method window is not the form. A
+# loaded machine (the last of a long test run) can take Wine well over half a minute to show it.
 window=
-for _ in $(seq 150); do
+for _ in $(seq 600); do
     window=$(xwininfo -root -tree | grep -i '("sorvexinstaller.exe"' | grep -v '"Default IME"' |
              awk '{ print $1; exit }')
     if [ -n "$window" ] && xwininfo -id "$window" | grep -q IsViewable; then
@@ -45,7 +46,7 @@ for _ in $(seq 150); do
     sleep 0.2
 done
 if [ -z "$window" ]; then
-    echo "the installer's window did not show within 30 seconds"
+    echo "the installer's window did not show within 120 seconds"
     exit 1
 fi
 # Let every control paint before the picture is taken.
