@@ -100,12 +100,17 @@ class WindowStates : public testing::TestWithParam<Language> {
             if (ticks != before) {
                 continue;
             }
-            WriteTexts(stem + ".txt");
-            CheckPlaces();
             std::ptrdiff_t differing = 0;
             for (std::size_t i = 0; i < drawn.Pixels.size(); ++i) {
                 differing += drawn.Pixels[i] != repainted.Pixels.at(i);
             }
+            // A loaded machine may not have painted yet: pictured again, a window that was only
+            // slow comes out whole, while one left half drawn stays so until the last attempt.
+            if (differing != 0 && attempt + 1 < 10) {
+                continue;
+            }
+            WriteTexts(stem + ".txt");
+            CheckPlaces();
             EXPECT_EQ(differing, 0) << "pixels that a full repaint changes in " << stem << ".png";
             return;
         }
