@@ -97,6 +97,12 @@ class InstallSession {
     // player starts its own system, and reads everything back. On the player that Find found.
     InstallResult Restore(InstallCallbacks callbacks, std::string backupPath);
 
+    // The backup a window's "Restore" offers to put back: when the player that Find found starts
+    // this installer's firmware, the newest kept backup of the player's own firmware that matches
+    // it; empty otherwise. Reads only, sharing the player with the system; Restore checks it
+    // all again once it holds the player.
+    std::string BackupOfOwnFirmware() const;
+
   private:
     bool Step(InstallStep step, const std::function<bool()>& action);
     bool StopBefore(InstallStep step);

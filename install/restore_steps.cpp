@@ -8,6 +8,7 @@
 #include "layout/installed_firmware.h"
 #include "payload/catalogue/payload_store.h"
 #include "platform/backup_directory.h"
+#include "platform/file.h"
 
 #include <algorithm>
 
@@ -89,6 +90,28 @@ bool InstallSession::ChooseBackup() {
         return Fail(FailureOf(FailureCause::BackupUnusable, backupPath_, *why));
     }
     return true;
+}
+
+std::string InstallSession::BackupOfOwnFirmware() const {
+    platform::OpenResult opened = platform::OpenForSharedRead(drive_.Path);
+    std::vector<std::uint8_t> area(static_cast<std::size_t>(FirmwareDumpSize));
+    OwnSystem started{};
+    if (opened.error != platform::OpenError::None ||
+        ReadFromPlayer(opened.file, FirmwareOffset, area, TransferBlockSize) ||
+        sorvex::CheckOwnSystem(area, started) != OwnSystemProblem::None) {
+        return "";
+    }
+    const std::optional<OwnSystem> inside = SystemInsideOurFirmware(area, started, DecodedLoader());
+    if (!inside) {
+        return "";
+    }
+    const PlayerNow player{drive_.Length, drive_.SectorZero, inside->entry};
+    for (const KeptBackup& backup : KeptBackups(platform::BackupDirectory())) {
+        if (!backup.Identity.CarriedOurFirmware && !BackupMismatch(backup.Identity, player)) {
+            return backup.Path;
+        }
+    }
+    return "";
 }
 
 bool InstallSession::PlanRestoreOrder() {

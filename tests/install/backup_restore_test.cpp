@@ -102,6 +102,12 @@ class Player {
         return session.Restore({}, backup);
     }
 
+    std::string BackupOfOwnFirmware() {
+        InstallSession session({DELIVERED_INSTALLER, false});
+        EXPECT_FALSE(session.Find().has_value());
+        return session.BackupOfOwnFirmware();
+    }
+
   private:
     fixtures::PlayerTestDisk disk_;
     std::string backups_;
@@ -188,6 +194,25 @@ TEST(BackupAndRestore, AReinstallBuildsTheSameFirmwareAroundTheSameSystem) {
             EXPECT_TRUE(fixtures::ReadFile(player.Image()) == player.Original());
         }
     }
+}
+
+// What a window offers to restore: only a backup of the player's own firmware, and only while the
+// player starts this installer's.
+TEST(BackupAndRestore, TheBackupOfTheOwnFirmwareIsOfferedOnlyOnAnInstalledPlayer) {
+    fixtures::TestDirectory directory;
+    Player player(directory);
+    EXPECT_EQ(player.BackupOfOwnFirmware(), "") << "the player's own firmware";
+
+    const InstallResult installed = player.Install();
+    ASSERT_TRUE(installed.Succeeded) << Why(installed);
+    EXPECT_EQ(player.BackupOfOwnFirmware(), installed.BackupPath);
+
+    ASSERT_TRUE(player.Install().Succeeded);
+    EXPECT_EQ(player.BackupOfOwnFirmware(), installed.BackupPath)
+        << "not the newer backup of this installer's firmware";
+
+    fs::remove(installed.BackupPath);
+    EXPECT_EQ(player.BackupOfOwnFirmware(), "") << "only a backup of this installer's firmware";
 }
 
 TEST(BackupAndRestore, ARestoreRefusesABackupItCannotUseAndWritesNothing) {
