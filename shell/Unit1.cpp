@@ -65,6 +65,14 @@ TForm1::TForm1(ui::TApplication& owner, WindowServices services)
     Button2->TabOrder = 1;
     Button2->OnClick = [this](ui::TObject* sender) { Button2Click(sender); };
 
+    // Where a wizard's "Back" would be, beside Next.
+    Button3 = Create<ui::TButton>("Button3");
+    Place(*Button3, 168, 272, 89, 25);
+    Button3->Caption = EnglishTexts.RestoreButton;
+    Button3->TabOrder = 2;
+    Button3->Visible = false;
+    Button3->OnClick = [this](ui::TObject* sender) { Button3Click(sender); };
+
     Timer1 = Create<ui::TTimer>("Timer1");
     Timer1->Interval = 500;
     Timer1->Enabled = false;
@@ -110,7 +118,12 @@ void TForm1::FormCreate(ui::TObject*) {
         return;
     }
     if (!search.Notice.empty()) {
-        Label1->Caption = std::string(texts.StartPrompt) + "\n" + search.Notice;
+        ShowReason(std::string(texts.StartPrompt) + "\n" + search.Notice);
+    }
+    if (!search.Backup.empty()) {
+        backup_ = search.Backup;
+        Button3->Caption = texts.RestoreButton;
+        Button3->Visible = true;
     }
     FailureText = FailureMessage;
     services_.NameWorkFiles();
@@ -121,11 +134,22 @@ void TForm1::Button1Click(ui::TObject*) {
         Close();
         return;
     }
-    // It stays disabled until the sequence completes, so the sequence never runs twice at once.
+    RunSequence([this] { services_.InstallSequence(*this); });
+}
+
+void TForm1::Button3Click(ui::TObject*) {
+    restoring_ = true;
+    RunSequence([this] { services_.RestoreSequence(*this, backup_); });
+}
+
+void TForm1::RunSequence(const std::function<void()>& sequence) {
+    // They stay disabled until the sequence completes, so no sequence ever runs twice at once or
+    // beside the other.
     Button1->Enabled = false;
+    Button3->Enabled = false;
     sequenceRunning_ = true;
     try {
-        services_.InstallSequence(*this);
+        sequence();
     } catch (...) {
         sequenceRunning_ = false;
         throw;
@@ -158,7 +182,8 @@ void TForm1::Interrupted() {
 
 void TForm1::ShowInstalling() {
     Timer1->Enabled = true;
-    Label1->Caption = TextsFor(JapaneseUi == 1).Installing;
+    const WindowTexts& texts = TextsFor(JapaneseUi == 1);
+    Label1->Caption = restoring_ ? texts.Restoring : texts.Installing;
 }
 
 void TForm1::ShowWritingBegun() {
@@ -169,11 +194,13 @@ void TForm1::ShowWritingBegun() {
 // its text hidden or the timer still ticking.
 void TForm1::ShowDone(const std::string& furtherLines) {
     const WindowTexts& texts = TextsFor(JapaneseUi == 1);
+    const std::string done = restoring_ ? texts.Restored : texts.Done;
     if (furtherLines.empty()) {
-        Label1->Caption = texts.Done;
+        Label1->Caption = done;
     } else {
-        ShowReason(texts.Done + furtherLines);
+        ShowReason(done + furtherLines);
     }
+    Button3->Visible = false;
     Button1->Caption = texts.FinishButton;
     Button2->Enabled = false;
     Button1->Enabled = true;

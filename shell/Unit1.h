@@ -1,4 +1,5 @@
-// The wizard window: a picture, one line of status text and two push buttons.
+// The wizard window: a picture, one line of status text and two push buttons, and a third that
+// restores a player's backup where one can.
 #pragma once
 
 #include "shell/window_services.h"
@@ -12,17 +13,20 @@ class TForm1 : public ui::TForm {
     ui::TImage* Image1;
     ui::TImage* Image2;
     ui::TTimer* Timer1;
+    // "Restore": visible only when detection offered a backup to put back.
+    ui::TButton* Button3;
 
     void FormCreate(ui::TObject* Sender);
     void Button1Click(ui::TObject* Sender);
     void Button2Click(ui::TObject* Sender);
+    void Button3Click(ui::TObject* Sender);
     void Timer1Timer(ui::TObject* Sender);
     void FormCloseQuery(ui::TObject* Sender, bool& CanClose);
 
     TForm1(ui::TApplication& owner, WindowServices services);
 
-    // What the install sequence shows as it goes, in the window's language. The sequence itself
-    // lies behind the window's services.
+    // What the install (or restore) sequence shows as it goes, in the window's language; the texts
+    // say which of the two runs. The sequences themselves lie behind the window's services.
     void ShowInstalling();
     // From the first write to the player on, Cancel can no longer stop the sequence.
     void ShowWritingBegun();
@@ -47,7 +51,14 @@ class TForm1 : public ui::TForm {
     void Interrupted();
 
   private:
+    // Runs a sequence with Next and Restore disabled, then closes the window if it was asked to
+    // close meanwhile.
+    void RunSequence(const std::function<void()>& sequence);
+
     WindowServices services_;
+    // The backup that Restore puts back, as detection offered it.
+    std::string backup_;
+    bool restoring_ = false;
     bool sequenceRunning_ = false;
     bool stopRequested_ = false;
     bool interrupted_ = false;

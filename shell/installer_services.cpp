@@ -1,6 +1,7 @@
 // The installer's services. The work files are the process's own, named once a free player has
 // been found at window creation, handed to the install session once "Next" has found the player
-// again, and removed by the session, by Cancel or by closing the window.
+// again, and removed by the session, by a restore (which needs none, and after which no install
+// follows in the window), by Cancel or by closing the window.
 #include "shell/installer_services.h"
 
 #include "install/install_session.h"
@@ -15,6 +16,7 @@
 #include "work/work_files.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,7 @@ std::string InTheWindowsLanguage(const sorvex::InstallReason& reason, bool japan
 }
 
 // The window installs onto one player only: with several attached it says to attach only one.
+// A free player that carries this installer's firmware is offered its backup to restore.
 PlayerSearchResult SearchForPlayer(bool japanese) {
     sorvex::PlayerDrive drive;
     PlayerSearchResult result;
@@ -40,14 +43,29 @@ PlayerSearchResult SearchForPlayer(bool japanese) {
     sorvex::InstallSession probe({});
     if (const auto unavailable = probe.Find()) {
         result.Unavailable = InTheWindowsLanguage(*unavailable, japanese);
-    } else if (!probe.Mounts().empty()) {
-        result.Notice = InTheWindowsLanguage(sorvex::MountedNotice(), japanese);
+        return result;
+    }
+    std::vector<std::string> notices;
+    if (!probe.Mounts().empty()) {
+        notices.push_back(InTheWindowsLanguage(sorvex::MountedNotice(), japanese));
+    }
+    result.Backup = probe.BackupOfOwnFirmware();
+    if (!result.Backup.empty()) {
+        notices.push_back(InTheWindowsLanguage(sorvex::RestoreNotice(), japanese));
+    }
+    for (const std::string& notice : notices) {
+        result.Notice += (result.Notice.empty() ? "" : "\n") + notice;
     }
     return result;
 }
 
-void RunSequence(TForm1& form, const std::string& installerPath) {
+// The install, or with a backup the restore from it.
+void RunSequence(TForm1& form, const std::string& installerPath, const std::string& backup) {
     const bool japanese = JapaneseUi == 1;
+    const bool restore = !backup.empty();
+    if (restore) {
+        sorvex::RemoveWorkFiles(ProcessWorkFiles);
+    }
     sorvex::InstallSession session({installerPath, japanese});
     auto failure = session.Find();
     // The window said that the mounts go when Next is clicked.
@@ -64,25 +82,27 @@ void RunSequence(TForm1& form, const std::string& installerPath) {
     }
     form.ShowInstalling();
 
-    const sorvex::InstallResult result = session.Run(
-        {
-            .ProcessMessages = [] { ui::Application->ProcessMessages(); },
-            .Progress = {},
-            .StopRequested = [&form] { return form.StopRequested(); },
-            .FirstWriteBegins = [&form] { form.ShowWritingBegun(); },
-        },
-        std::exchange(ProcessWorkFiles, {}));
-    // Where the backup is, whatever the outcome, once there is one.
-    const std::string backup =
-        result.BackupPath.empty()
+    const sorvex::InstallCallbacks callbacks{
+        .ProcessMessages = [] { ui::Application->ProcessMessages(); },
+        .Progress = {},
+        .StopRequested = [&form] { return form.StopRequested(); },
+        .FirstWriteBegins = [&form] { form.ShowWritingBegun(); },
+    };
+    const sorvex::InstallResult result =
+        restore ? session.Restore(callbacks, backup)
+                : session.Run(callbacks, std::exchange(ProcessWorkFiles, {}));
+    // Where the backup is, whatever the outcome, once there is one; a restore's success needs no
+    // such line.
+    const std::string kept =
+        result.BackupPath.empty() || (restore && result.Succeeded)
             ? ""
             : "\n" + InTheWindowsLanguage(sorvex::BackupKept(result.BackupPath), japanese);
     if (result.Succeeded) {
         const std::string after =
             InTheWindowsLanguage(sorvex::AfterInstall(result.Release), japanese);
-        form.ShowDone((after.empty() ? "" : "\n" + after) + backup);
+        form.ShowDone((after.empty() ? "" : "\n" + after) + kept);
     } else if (result.Failure.Cause != sorvex::FailureCause::Stopped) {
-        form.ShowFailure(InTheWindowsLanguage(result.Failure, japanese) + backup);
+        form.ShowFailure(InTheWindowsLanguage(result.Failure, japanese) + kept);
     }
 }
 
@@ -104,8 +124,11 @@ WindowServices InstallerServices(std::string installerPath) {
         .FindPlayer = SearchForPlayer,
         .NameWorkFiles = [] { sorvex::NameWorkFiles(ProcessWorkFiles); },
         .RemoveWorkFiles = [] { sorvex::RemoveWorkFiles(ProcessWorkFiles); },
-        .InstallSequence = [installerPath = std::move(installerPath)](
-                               TForm1& form) { RunSequence(form, installerPath); },
+        .InstallSequence = [installerPath](TForm1& form) { RunSequence(form, installerPath, ""); },
+        .RestoreSequence =
+            [installerPath](TForm1& form, const std::string& backup) {
+                RunSequence(form, installerPath, backup);
+            },
         .CatchInterrupts = CatchInterrupts,
     };
 }

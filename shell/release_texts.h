@@ -1,5 +1,5 @@
 // What the user is told of the player around the install itself: a music partition that the
-// desktop has mounted, and, after a completed install, whether the player may be unplugged. Each
+// desktop has mounted, a backup that can put the player back, and, after a completed install, whether the player may be unplugged. Each
 // is an extra line beside the window's own texts, in English and in Japanese (Shift-JIS bytes).
 #pragma once
 
@@ -12,6 +12,9 @@ namespace sorvex {
 
 // Shown under the start prompt while the player's partitions are mounted.
 InstallReason MountedNotice();
+
+// Shown under the start prompt when the window offers to restore the player's backup.
+InstallReason RestoreNotice();
 
 // The lines that follow the completion text; empty for a disk image, where there is nothing to
 // unplug.

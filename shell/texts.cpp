@@ -12,6 +12,9 @@ const WindowTexts EnglishTexts = {
     .NextButton = "&Next >",
     .FinishButton = "&Finish",
     .CancelButton = "&Cancel",
+    .RestoreButton = "&Restore",
+    .Restoring = "Now Restoring",
+    .Restored = "The restore completed successfully",
 };
 
 const WindowTexts JapaneseTexts = {
@@ -39,6 +42,12 @@ const WindowTexts JapaneseTexts = {
     .FinishButton = "\x8f\x49\x97\xb9(&F)",
     // 取り消し(&C)
     .CancelButton = "\x8e\xe6\x82\xe8\x8f\xc1\x82\xb5(&C)",
+    // 復元(&R)
+    .RestoreButton = "\x95\x9c\x8c\xb3(&R)",
+    // 復元中
+    .Restoring = "\x95\x9c\x8c\xb3\x92\x86",
+    // 復元完了
+    .Restored = "\x95\x9c\x8c\xb3\x8a\xae\x97\xb9",
 };
 
 const WindowTexts& TextsFor(bool japanese) {

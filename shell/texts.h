@@ -15,6 +15,10 @@ struct WindowTexts {
     const char* NextButton;
     const char* FinishButton;
     const char* CancelButton;
+    // Shown only on a player that carries this installer's firmware and has a backup of its own.
+    const char* RestoreButton;
+    const char* Restoring;
+    const char* Restored;
 };
 
 extern const WindowTexts EnglishTexts;

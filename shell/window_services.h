@@ -21,6 +21,9 @@ struct PlayerSearchResult {
     // Empty unless the free player has partitions mounted (a desktop mounts the music partition
     // when it is plugged in), which Next unmounts: the line that says so, in the window's language.
     std::string Notice;
+    // Empty unless the free player carries this installer's firmware and a backup of its own is
+    // kept: the backup that "Restore" puts back.
+    std::string Backup;
 };
 
 struct WindowServices {
@@ -33,6 +36,8 @@ struct WindowServices {
     std::function<void()> RemoveWorkFiles;
     // The install sequence, run by Button1's click on the window while the install is not done.
     std::function<void(TForm1& form)> InstallSequence;
+    // The restore from the backup that detection offered, run by Button3's click.
+    std::function<void(TForm1& form, const std::string& backup)> RestoreSequence;
     // Makes the process's interrupts (signals, the console's close) reach the window through the
     // application's message queue instead of ending the process; empty where nobody sends them.
     std::function<void(ui::TApplication& application)> CatchInterrupts;

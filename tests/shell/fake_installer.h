@@ -10,12 +10,14 @@
 
 struct FakeInstaller {
     bool japanese = false;
-    PlayerSearchResult search{.Drive = 1, .DrivesRefused = false, .Unavailable = "", .Notice = ""};
+    PlayerSearchResult search{.Drive = 1, .DrivesRefused = false, .Unavailable = "", .Notice = "", .Backup = ""};
     int searches = 0;
     int named = 0;
     int removed = 0;
     std::vector<TForm1*> sequenceRuns;
-    // What the install sequence does to the window, where a test gives it.
+    // The backups that restores were asked to put back.
+    std::vector<std::string> restoreRuns;
+    // What the install (or restore) sequence does to the window, where a test gives it.
     std::function<void(TForm1& form)> sequence;
 
     WindowServices Services() {
@@ -31,6 +33,13 @@ struct FakeInstaller {
             .InstallSequence =
                 [this](TForm1& form) {
                     sequenceRuns.push_back(&form);
+                    if (sequence) {
+                        sequence(form);
+                    }
+                },
+            .RestoreSequence =
+                [this](TForm1& form, const std::string& backup) {
+                    restoreRuns.push_back(backup);
                     if (sequence) {
                         sequence(form);
                     }

@@ -167,6 +167,8 @@ TEST(AfterInstall, SaysWhetherThePlayerMayBeUnpluggedInBothLanguages) {
     EXPECT_EQ(
         ShiftJisToUtf8(MountedNotice().Japanese),
         "音楽パーティションがマウントされています。「次へ」をクリックするとアンマウントします");
+    EXPECT_EQ(ShiftJisToUtf8(RestoreNotice().Japanese),
+              "インストール前の状態に戻すには「復元」をクリック");
 }
 
 } // namespace

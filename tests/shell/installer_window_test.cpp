@@ -8,6 +8,7 @@
 #include "disk/sector.h"
 #include "layout/plan_check.h"
 #include "shell/install_reasons.h"
+#include "install/install_session.h"
 #include "shell/installer_services.h"
 #include "shell/release_texts.h"
 #include "shell/texts.h"
@@ -151,6 +152,38 @@ TEST_P(InstallerWindow, SettlesAfterAFailureWithItsReason) {
     backend.Click(*form.Button2);
     application.Run();
     EXPECT_FALSE(backend.IsShowing(form));
+}
+
+// On an installed player the window offers its backup; "Restore" puts the player back byte for
+// byte, blinking its own text while it runs.
+TEST_P(InstallerWindow, RestoresAnInstalledPlayerFromItsBackup) {
+    const bool japanese = GetParam();
+    const WindowTexts& texts = TextsFor(japanese);
+    {
+        InstallSession session({installer, false});
+        ASSERT_FALSE(session.Find().has_value());
+        ASSERT_TRUE(session.Run({}).Succeeded);
+    }
+    TForm1& form = Create(japanese);
+    const InstallReason notice = RestoreNotice();
+    EXPECT_EQ(form.Label1->Caption,
+              std::string(texts.StartPrompt) + "\n" + (japanese ? notice.Japanese : notice.English));
+    ASSERT_TRUE(form.Button3->Visible);
+
+    backend.Click(*form.Button3);
+    application.ProcessMessages();
+
+    ASSERT_GT(ticks.size(), 2u);
+    for (const Tick& tick : ticks) {
+        EXPECT_EQ(tick.label, texts.Restoring);
+        EXPECT_FALSE(tick.button1Enabled);
+    }
+    EXPECT_TRUE(backend.Messages().empty());
+    EXPECT_EQ(form.Label1->Caption, texts.Restored);
+    EXPECT_FALSE(form.Button3->Visible);
+    EXPECT_TRUE(form.Button1->Enabled);
+    EXPECT_TRUE(Player() == player.Original()) << "not the original disk";
+    EXPECT_TRUE(fs::is_empty(temporary)) << "the work files named at creation";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, InstallerWindow, testing::Values(false, true),

@@ -26,6 +26,9 @@ const Expected Table[] = {
     {&WindowTexts::NextButton, "&Next >", "次へ > (&N)"},
     {&WindowTexts::FinishButton, "&Finish", "終了(&F)"},
     {&WindowTexts::CancelButton, "&Cancel", "取り消し(&C)"},
+    {&WindowTexts::RestoreButton, "&Restore", "復元(&R)"},
+    {&WindowTexts::Restoring, "Now Restoring", "復元中"},
+    {&WindowTexts::Restored, "The restore completed successfully", "復元完了"},
 };
 
 TEST(Texts, EnglishAreAsciiLetterForLetterAndJapaneseDecodeExactly) {

@@ -128,7 +128,7 @@ class WindowStates : public testing::TestWithParam<Language> {
             return native.IsEnabled(*Form1, control) ? " (enabled)" : " (disabled)";
         };
         out << "Label1: " << native.TextOf(*Form1, *Form1->Label1) << shown(*Form1->Label1) << "\n";
-        for (const ui::TButton* button : {Form1->Button1, Form1->Button2}) {
+        for (const ui::TButton* button : {Form1->Button1, Form1->Button2, Form1->Button3}) {
             out << button->Name << ": " << native.TextOf(*Form1, *button) << enabled(*button)
                 << shown(*button) << "\n";
         }
@@ -137,24 +137,33 @@ class WindowStates : public testing::TestWithParam<Language> {
     }
 
     // Inside the client area, the label as big as its text and clear of the pictures and the
-    // buttons, and the buttons clear of each other.
+    // shown buttons, and those clear of each other.
     void CheckPlaces() const {
         const Place label = native.PlaceOf(*Form1, *Form1->Label1);
-        const Place next = native.PlaceOf(*Form1, *Form1->Button1);
-        const Place cancel = native.PlaceOf(*Form1, *Form1->Button2);
         const Place picture = native.PlaceOf(*Form1, *Form1->Image2);
-        for (const auto& [name, place] :
-             {std::pair{"Label1", label}, {"Button1", next}, {"Button2", cancel}}) {
+        std::vector<std::pair<std::string, Place>> buttons;
+        for (const ui::TButton* button : {Form1->Button1, Form1->Button2, Form1->Button3}) {
+            if (native.IsShown(*Form1, *button)) {
+                buttons.emplace_back(button->Name, native.PlaceOf(*Form1, *button));
+            }
+        }
+        std::vector<std::pair<std::string, Place>> all = buttons;
+        all.emplace_back("Label1", label);
+        for (const auto& [name, place] : all) {
             EXPECT_GE(place.Left, 0) << name;
             EXPECT_GE(place.Top, 0) << name;
             EXPECT_LE(place.Left + place.Width, Form1->ClientWidth) << name << " cut off";
             EXPECT_LE(place.Top + place.Height, Form1->ClientHeight) << name << " cut off";
         }
         EXPECT_TRUE(native.FitsItsText(*Form1, *Form1->Label1));
-        EXPECT_FALSE(Overlap(label, next)) << "Label1 over Button1";
-        EXPECT_FALSE(Overlap(label, cancel)) << "Label1 over Button2";
         EXPECT_FALSE(Overlap(label, picture)) << "Label1 over the picture";
-        EXPECT_FALSE(Overlap(next, cancel));
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            EXPECT_FALSE(Overlap(label, buttons[i].second)) << "Label1 over " << buttons[i].first;
+            for (std::size_t j = i + 1; j < buttons.size(); ++j) {
+                EXPECT_FALSE(Overlap(buttons[i].second, buttons[j].second))
+                    << buttons[i].first << " over " << buttons[j].first;
+            }
+        }
     }
 
     FakeInstaller installer;
@@ -169,7 +178,7 @@ TEST_P(WindowStates, Ready) {
 }
 
 TEST_P(WindowStates, PlayerNotFound) {
-    installer.search = {.Drive = -1, .DrivesRefused = false, .Unavailable = "", .Notice = ""};
+    installer.search = {.Drive = -1, .DrivesRefused = false, .Unavailable = "", .Notice = "", .Backup = ""};
     Open();
     Record("player-not-found");
 }
@@ -236,6 +245,29 @@ TEST_P(WindowStates, FailedAfterWritingBegan) {
     ClickNext();
     EXPECT_EQ(box.Text, "Failed In Installation");
     Record("failed-after-writing-began");
+}
+
+// A player that carries this installer's firmware, with a backup of its own kept: "Restore"
+// beside Next, then the restore's running and completed texts.
+TEST_P(WindowStates, RestoreOffered) {
+    const bool japanese = GetParam().japanese;
+    installer.search.Notice = InLanguage(sorvex::MountedNotice(), japanese) + "\n" +
+                              InLanguage(sorvex::RestoreNotice(), japanese);
+    installer.search.Backup = BackupPath;
+    installer.sequence = [this, japanese](TForm1& form) {
+        form.ShowInstalling();
+        Record("restoring");
+        form.ShowWritingBegun();
+        Settle();
+        sorvex::PlayerRelease ejected;
+        ejected.Eject = sorvex::EjectState::Ejected;
+        form.ShowDone("\n" + InLanguage(sorvex::AfterInstall(ejected), japanese));
+    };
+    Open();
+    Record("ready-restore-offered");
+    native.Click(*Form1, *Form1->Button3);
+    EXPECT_EQ(installer.restoreRuns.size(), 1u);
+    Record("restored");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, WindowStates,

@@ -58,7 +58,7 @@ TEST_F(Window, IsBuiltAsDesigned) {
         order.push_back(component->Name);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"Image2", "Label1", "Image1", "Button1", "Button2",
-                                               "Timer1"}));
+                                               "Button3", "Timer1"}));
 
     EXPECT_TRUE(Of(*form.Image2) == (Geometry{16, 16, 145, 281}));
     EXPECT_TRUE(Of(*form.Label1) == (Geometry{168, 24, 210, 16}));
@@ -67,6 +67,9 @@ TEST_F(Window, IsBuiltAsDesigned) {
     EXPECT_TRUE(Of(*form.Button2) == (Geometry{400, 272, 89, 25}));
     EXPECT_EQ(form.Button1->TabOrder, 0);
     EXPECT_EQ(form.Button2->TabOrder, 1);
+    EXPECT_TRUE(Of(*form.Button3) == (Geometry{168, 272, 89, 25}));
+    EXPECT_EQ(form.Button3->TabOrder, 2);
+    EXPECT_FALSE(form.Button3->Visible) << "no backup offered";
     EXPECT_TRUE(form.Button1->ParentFont);
     EXPECT_TRUE(form.Button2->ParentFont);
     EXPECT_FALSE(form.Label1->ParentFont);
@@ -117,7 +120,7 @@ TEST_F(Window, CreationSetsLanguageTextsAndWorkFilesForEachCase) {
         ResetProcessState();
         FakeInstaller fake;
         fake.japanese = c.japanese;
-        fake.search = {.Drive = c.playerFound ? 0 : -1, .DrivesRefused = c.refused, .Unavailable = "", .Notice = ""};
+        fake.search = {.Drive = c.playerFound ? 0 : -1, .DrivesRefused = c.refused, .Unavailable = "", .Notice = "", .Backup = ""};
         ui::ScriptedBackend scripted;
         ui::TApplication app{scripted};
         app.Initialize();
@@ -133,6 +136,7 @@ TEST_F(Window, CreationSetsLanguageTextsAndWorkFilesForEachCase) {
         EXPECT_STREQ(form->Button2->Caption.c_str(), c.cancel);
         EXPECT_EQ(form->Button1->Enabled, c.playerFound);
         EXPECT_TRUE(form->Button2->Enabled);
+        EXPECT_FALSE(form->Button3->Visible);
         EXPECT_FALSE(form->Timer1->Enabled);
         EXPECT_EQ(form->Image1->Visible, !c.japanese) << "Japanese mode uncovers Image2";
         EXPECT_TRUE(form->Image2->Visible);
@@ -176,6 +180,61 @@ TEST_F(Window, NextRunsTheSequenceOnTheWindowAndFinishOnlyCloses) {
     EXPECT_EQ(installer.removed, 0) << "Finish touches nothing";
 }
 
+// A backup offered at detection: "Restore" shows beside Next and runs the restore of that backup,
+// with the restore's own texts; a player in use is offered nothing.
+TEST_F(Window, RestoreShowsOnlyWithABackupAndRunsTheRestoreWithItsTexts) {
+    for (const bool japanese : {false, true}) {
+        SCOPED_TRACE(japanese ? "Japanese" : "English");
+        const WindowTexts& texts = TextsFor(japanese);
+        ResetProcessState();
+        FakeInstaller fake;
+        fake.japanese = japanese;
+        fake.search.Notice = "restore notice";
+        fake.search.Backup = "/backups/player.sorvex-backup";
+        std::vector<std::string> seen;
+        fake.sequence = [&](TForm1& form) {
+            EXPECT_FALSE(form.Button1->Enabled);
+            EXPECT_FALSE(form.Button3->Enabled);
+            form.ShowInstalling();
+            seen.push_back(form.Label1->Caption);
+            form.ShowDone();
+            seen.push_back(form.Label1->Caption);
+        };
+        ui::ScriptedBackend scripted;
+        ui::TApplication app{scripted};
+        app.Initialize();
+        TForm1* form = nullptr;
+        app.CreateForm(form, fake.Services());
+        EXPECT_EQ(form->Label1->Caption, std::string(texts.StartPrompt) + "\nrestore notice");
+        EXPECT_TRUE(form->Button3->Visible);
+        EXPECT_TRUE(form->Button3->Enabled);
+        EXPECT_EQ(form->Button3->Caption, texts.RestoreButton);
+
+        scripted.Click(*form->Button3);
+        app.ProcessMessages();
+        EXPECT_EQ(fake.restoreRuns, std::vector<std::string>{fake.search.Backup});
+        EXPECT_TRUE(fake.sequenceRuns.empty());
+        EXPECT_EQ(seen, (std::vector<std::string>{texts.Restoring, texts.Restored}));
+        EXPECT_FALSE(form->Button3->Visible);
+        EXPECT_EQ(form->Button1->Caption, texts.FinishButton);
+
+        scripted.Click(*form->Button1);
+        app.Run();
+        EXPECT_EQ(fake.removed, 0) << "Finish touches nothing";
+    }
+
+    ResetProcessState();
+    FakeInstaller fake;
+    fake.search.Backup = "/backups/player.sorvex-backup";
+    fake.search.Unavailable = "in use: /dev/sdb2";
+    ui::ScriptedBackend scripted;
+    ui::TApplication app{scripted};
+    app.Initialize();
+    TForm1* form = nullptr;
+    app.CreateForm(form, fake.Services());
+    EXPECT_FALSE(form->Button3->Visible);
+}
+
 TEST_F(Window, CancelRemovesTheWorkFilesAndCloses) {
     for (bool found : {true, false}) {
         ResetProcessState();
@@ -199,7 +258,7 @@ TEST_F(Window, APlayerInUseKeepsNextDisabledAndSaysWhy) {
         ResetProcessState();
         FakeInstaller fake;
         fake.japanese = japanese;
-        fake.search = {.Drive = 0, .DrivesRefused = false, .Unavailable = "in use: /dev/sdb2", .Notice = ""};
+        fake.search = {.Drive = 0, .DrivesRefused = false, .Unavailable = "in use: /dev/sdb2", .Notice = "", .Backup = ""};
         ui::ScriptedBackend scripted;
         ui::TApplication app{scripted};
         app.Initialize();
