@@ -1,6 +1,7 @@
 // What the user is told of the player around the install itself: a music partition that the
-// desktop has mounted, a backup that can put the player back, and, after a completed install, whether the player may be unplugged. Each
-// is an extra line beside the window's own texts, in English and in Japanese (Shift-JIS bytes).
+// desktop has mounted, a backup that can put the player back, and, after a completed install,
+// whether the player may be unplugged. Each is an extra line beside the window's own texts, in
+// English and in Japanese (Shift-JIS bytes).
 #pragma once
 
 #include "install/player_release.h"

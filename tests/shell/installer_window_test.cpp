@@ -2,13 +2,13 @@
 // a simulated player in both languages with the label blinking through the long steps, a failure,
 // Cancel before the first write, and "&Finish". Each test has its own drive directory, TMPDIR and
 // copy of the delivered installer.
-#include "fake_installer.h"
 #include "disk/disk_map.h"
 #include "disk/little_endian.h"
 #include "disk/sector.h"
+#include "fake_installer.h"
+#include "install/install_session.h"
 #include "layout/plan_check.h"
 #include "shell/install_reasons.h"
-#include "install/install_session.h"
 #include "shell/installer_services.h"
 #include "shell/release_texts.h"
 #include "shell/texts.h"
@@ -17,9 +17,9 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -166,8 +166,8 @@ TEST_P(InstallerWindow, RestoresAnInstalledPlayerFromItsBackup) {
     }
     TForm1& form = Create(japanese);
     const InstallReason notice = RestoreNotice();
-    EXPECT_EQ(form.Label1->Caption,
-              std::string(texts.StartPrompt) + "\n" + (japanese ? notice.Japanese : notice.English));
+    EXPECT_EQ(form.Label1->Caption, std::string(texts.StartPrompt) + "\n" +
+                                        (japanese ? notice.Japanese : notice.English));
     ASSERT_TRUE(form.Button3->Visible);
 
     backend.Click(*form.Button3);
@@ -226,9 +226,8 @@ TEST_F(InstallerWindowAlone, APlayerInUseAtStartIsNamedAndNextStaysDisabled) {
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     TForm1& form = Create(false);
     close(other);
-    EXPECT_EQ(form.Label1->Caption, "The player is in use: another program has " +
-                                         player.Image() +
-                                         " open. Close it, or unmount or eject it, first");
+    EXPECT_EQ(form.Label1->Caption, "The player is in use: another program has " + player.Image() +
+                                        " open. Close it, or unmount or eject it, first");
     EXPECT_FALSE(form.Button1->Enabled);
     EXPECT_TRUE(fs::is_empty(temporary));
 }

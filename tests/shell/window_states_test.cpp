@@ -178,7 +178,8 @@ TEST_P(WindowStates, Ready) {
 }
 
 TEST_P(WindowStates, PlayerNotFound) {
-    installer.search = {.Drive = -1, .DrivesRefused = false, .Unavailable = "", .Notice = "", .Backup = ""};
+    installer.search = {
+        .Drive = -1, .DrivesRefused = false, .Unavailable = "", .Notice = "", .Backup = ""};
     Open();
     Record("player-not-found");
 }

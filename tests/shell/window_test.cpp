@@ -120,7 +120,11 @@ TEST_F(Window, CreationSetsLanguageTextsAndWorkFilesForEachCase) {
         ResetProcessState();
         FakeInstaller fake;
         fake.japanese = c.japanese;
-        fake.search = {.Drive = c.playerFound ? 0 : -1, .DrivesRefused = c.refused, .Unavailable = "", .Notice = "", .Backup = ""};
+        fake.search = {.Drive = c.playerFound ? 0 : -1,
+                       .DrivesRefused = c.refused,
+                       .Unavailable = "",
+                       .Notice = "",
+                       .Backup = ""};
         ui::ScriptedBackend scripted;
         ui::TApplication app{scripted};
         app.Initialize();
@@ -258,7 +262,11 @@ TEST_F(Window, APlayerInUseKeepsNextDisabledAndSaysWhy) {
         ResetProcessState();
         FakeInstaller fake;
         fake.japanese = japanese;
-        fake.search = {.Drive = 0, .DrivesRefused = false, .Unavailable = "in use: /dev/sdb2", .Notice = "", .Backup = ""};
+        fake.search = {.Drive = 0,
+                       .DrivesRefused = false,
+                       .Unavailable = "in use: /dev/sdb2",
+                       .Notice = "",
+                       .Backup = ""};
         ui::ScriptedBackend scripted;
         ui::TApplication app{scripted};
         app.Initialize();
