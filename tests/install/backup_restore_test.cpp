@@ -4,6 +4,8 @@
 // same system, and a failed install's backup.
 #include "disk/disk_map.h"
 #include "disk/firmware_format.h"
+#include "disk/little_endian.h"
+#include "disk/sector.h"
 #include "install/install_session.h"
 #include "install/player_backup.h"
 #include "platform/write_fault.h"
@@ -267,6 +269,17 @@ TEST(BackupAndRestore, ARestoreRefusesABackupItCannotUseAndWritesNothing) {
         EXPECT_NE(result.Failure.Detail.find(c.why), std::string::npos) << result.Failure.Detail;
         EXPECT_FALSE(result.Failure.PlayerWritten);
     }
+    // The player changed since: its music partition was moved.
+    Bytes moved(installed.begin(), installed.begin() + SectorSize);
+    PutLe32(moved, PartitionEntryOffset(2) + EntryFirstSector,
+            GetLe32(moved, PartitionEntryOffset(2) + EntryFirstSector) + 8);
+    fixtures::WriteBytes(player.Image(), 0, moved);
+    const InstallResult elsewhere = player.Restore(kept);
+    EXPECT_EQ(elsewhere.Failure.Cause, FailureCause::BackupUnusable) << Why(elsewhere);
+    EXPECT_NE(elsewhere.Failure.Detail.find("music partition lies elsewhere"), std::string::npos);
+    fixtures::WriteBytes(player.Image(), 0,
+                         Bytes(installed.begin(), installed.begin() + SectorSize));
+
     fs::remove(kept);
     const InstallResult none = player.Restore();
     EXPECT_EQ(none.Failure.Cause, FailureCause::NoBackup) << Why(none);
