@@ -14,6 +14,31 @@
 
 namespace sorvex {
 
+namespace {
+
+// The firmware area as an install reads it; only where what the player starts lies beyond it (after
+// an install cut off early, a copy of the new firmware) is the whole stretch a backup holds read.
+// `started` is what the player starts; the result says whether it is whole.
+TransferResult ReadStartedArea(platform::File& player, std::vector<std::uint8_t>& area,
+                               OwnSystem& started, OwnSystemProblem& problem,
+                               const ProcessMessagesHook& hook) {
+    problem = OwnSystemProblem::OutsideTheArea;
+    for (const std::int64_t length : {FirmwareDumpSize, PlanEnd - FirmwareOffset}) {
+        if (problem != OwnSystemProblem::OutsideTheArea) {
+            break;
+        }
+        area.assign(static_cast<std::size_t>(length), 0);
+        if (TransferResult failure =
+                ReadFromPlayer(player, FirmwareOffset, area, TransferBlockSize, hook)) {
+            return failure;
+        }
+        problem = CheckOwnSystem(area, started);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 InstallResult InstallSession::Restore(InstallCallbacks callbacks, std::string backupPath) {
     callbacks_ = std::move(callbacks);
     backupPath_ = std::move(backupPath);
@@ -33,21 +58,11 @@ InstallResult InstallSession::Restore(InstallCallbacks callbacks, std::string ba
     return result;
 }
 
-// The firmware area is read as an install reads it; only where what the player starts lies beyond
-// it (after an install cut off early, a copy of the new firmware) is the whole stretch a backup
-// holds read.
 bool InstallSession::ChooseBackup() {
-    OwnSystemProblem started = OwnSystemProblem::OutsideTheArea;
-    for (const std::int64_t length : {FirmwareDumpSize, PlanEnd - FirmwareOffset}) {
-        if (started != OwnSystemProblem::OutsideTheArea) {
-            break;
-        }
-        firmwareArea_.assign(static_cast<std::size_t>(length), 0);
-        if (const TransferResult failure =
-                ReadFromPlayer(player_, FirmwareOffset, firmwareArea_, TransferBlockSize, Hook())) {
-            return Fail(PlayerFailure(*failure, false));
-        }
-        started = sorvex::CheckOwnSystem(firmwareArea_, started_);
+    OwnSystemProblem started = OwnSystemProblem::None;
+    if (const TransferResult failure =
+            ReadStartedArea(player_, firmwareArea_, started_, started, Hook())) {
+        return Fail(PlayerFailure(*failure, false));
     }
     // A player that starts nothing whole is restored all the same: that is what a backup is for.
     const bool startsWhole = started == OwnSystemProblem::None;
@@ -94,11 +109,12 @@ bool InstallSession::ChooseBackup() {
 
 std::string InstallSession::BackupOfOwnFirmware() const {
     platform::OpenResult opened = platform::OpenForSharedRead(drive_.Path);
-    std::vector<std::uint8_t> area(static_cast<std::size_t>(FirmwareDumpSize));
+    std::vector<std::uint8_t> area;
     OwnSystem started{};
+    OwnSystemProblem problem = OwnSystemProblem::None;
     if (opened.error != platform::OpenError::None ||
-        ReadFromPlayer(opened.file, FirmwareOffset, area, TransferBlockSize) ||
-        sorvex::CheckOwnSystem(area, started) != OwnSystemProblem::None) {
+        ReadStartedArea(opened.file, area, started, problem, {}) ||
+        problem != OwnSystemProblem::None) {
         return "";
     }
     const std::optional<OwnSystem> inside = SystemInsideOurFirmware(area, started, DecodedLoader());

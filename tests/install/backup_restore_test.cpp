@@ -215,6 +215,17 @@ TEST(BackupAndRestore, TheBackupOfTheOwnFirmwareIsOfferedOnlyOnAnInstalledPlayer
 
     fs::remove(installed.BackupPath);
     EXPECT_EQ(player.BackupOfOwnFirmware(), "") << "only a backup of this installer's firmware";
+
+    // Cut off after the switch to the copy of the new firmware, which lies beyond the firmware
+    // area.
+    fixtures::TestDirectory cutDirectory;
+    Player cut(cutDirectory);
+    platform::SetWriteFault(
+        [](std::int64_t position, std::size_t) { return position == FirmwareOffset + 0x4400; });
+    const InstallResult failed = cut.Install();
+    platform::SetWriteFault({});
+    ASSERT_TRUE(failed.Failure.PlayerWritten) << Why(failed);
+    EXPECT_EQ(cut.BackupOfOwnFirmware(), failed.BackupPath);
 }
 
 TEST(BackupAndRestore, ARestoreRefusesABackupItCannotUseAndWritesNothing) {
