@@ -269,6 +269,43 @@ TEST(Console, ReportsAFailureWithItsReason) {
     EXPECT_EQ(fixtures::ReadFile(player.Image()), player.Original());
 }
 
+// The backup an install keeps is named, listed, refused when damaged, and puts the player back.
+TEST(Console, NamesListsAndRestoresTheBackup) {
+    fixtures::TestDirectory directory;
+    fixtures::PlayerTestDisk player{directory};
+    const Outcome installed = RunInstaller("--yes");
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    const auto kept = std::filesystem::directory_iterator(directory.File("backups"))->path();
+    EXPECT_TRUE(Contains(installed.output, "The backup of everything the install changes is at " +
+                                               kept.string() + ". To put the player back"))
+        << installed.output;
+
+    const Outcome listed = RunInstaller("--list-backups");
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_TRUE(Contains(listed.output, "  " + kept.string() +
+                                            "  (a 96.0 MiB player; its own "
+                                            "firmware)"))
+        << listed.output;
+
+    const std::string damaged = directory.File("damaged.sorvex-backup");
+    Bytes bytes = fixtures::ReadFile(kept.string());
+    bytes[bytes.size() / 2] ^= 1;
+    fixtures::WriteFile(damaged, bytes);
+    const Bytes installedDisk = fixtures::ReadFile(player.Image());
+    const Outcome refused = RunInstaller("--restore " + Quoted(damaged) + " --yes");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Contains(refused.output, "The backup " + damaged + " cannot be used"))
+        << refused.output;
+    EXPECT_EQ(fixtures::ReadFile(player.Image()), installedDisk);
+
+    const Outcome restored = RunInstaller("--restore", "yes\n");
+    EXPECT_EQ(restored.status, 0) << restored.output;
+    EXPECT_TRUE(Contains(restored.output,
+                         "The player is back as the backup " + kept.string() + " holds it"))
+        << restored.output;
+    EXPECT_TRUE(fixtures::ReadFile(player.Image()) == player.Original());
+}
+
 // The simulated player as a real block device: a loop device with the player's two partitions,
 // which the drive directory's drive0.img leads to.
 class ConsoleOnABlockDevice : public ::testing::Test {
