@@ -15,7 +15,8 @@ template with the player's own music position; the firmware area holds exactly w
 builds from the player's own system image (split out of the old firmware area), the carried
 kernel and loader; the Linux partition equals the English root image and e2fsck finds it clean;
 the music partition is byte for byte as it was and fsck.fat finds it clean; nothing outside the
-plan changed; no work file is left.
+plan changed; no work file is left. Then the backup the install kept is named, listed, and
+restored, which gives the original disk byte for byte.
 """
 import argparse
 import os
@@ -222,6 +223,18 @@ def main():
         injected = [root for root, names, files in os.walk(work)
                     if "INJECTED" in names or "INJECTED" in files]
         check(not injected, "no command hidden in the temporary directory's name ran")
+
+        backups = os.listdir(os.path.join(work, "backups"))
+        check(len(backups) == 1 and backups[0] in result.stdout,
+              "the install names the backup it kept")
+        result = run_installer(args, work, drives, temporary, "--list-backups")
+        check(result.returncode == 0 and backups[0] in result.stdout,
+              "--list-backups shows the backup")
+        result = run_installer(args, work, drives, temporary, "--restore --yes")
+        print(result.stdout)
+        check(result.returncode == 0 and "The player is back as the backup" in result.stdout,
+              "sorvex-install.exe --restore --yes exits with 0 and says so")
+        check(read(disk) == original, "the restored disk is the original byte for byte")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
