@@ -8,6 +8,7 @@
 #include "fake_installer.h"
 #include "install/install_session.h"
 #include "layout/plan_check.h"
+#include "platform/write_fault.h"
 #include "shell/install_reasons.h"
 #include "shell/installer_services.h"
 #include "shell/release_texts.h"
@@ -184,6 +185,40 @@ TEST_P(InstallerWindow, RestoresAnInstalledPlayerFromItsBackup) {
     EXPECT_TRUE(form.Button1->Enabled);
     EXPECT_TRUE(Player() == player.Original()) << "not the original disk";
     EXPECT_TRUE(fs::is_empty(temporary)) << "the work files named at creation";
+}
+
+// An install that fails after its first write names where the backup is; started again, the window
+// offers that backup, and Restore gives the original disk back.
+TEST_P(InstallerWindow, RestoresAPlayerLeftHalfWrittenByAFailedInstall) {
+    const bool japanese = GetParam();
+    TForm1& form = Create(japanese);
+    // The firmware's second piece, after the staged copy and the first switch have been written.
+    platform::SetWriteFault(
+        [](std::int64_t position, std::size_t) { return position == FirmwareOffset + 0x4400; });
+    ClickNext(form);
+    platform::SetWriteFault({});
+    ASSERT_EQ(backend.Messages().size(), 1u);
+    const fs::path kept = *fs::directory_iterator(directory.File("backups"));
+    const InstallReason line = BackupKept(kept.string());
+    const std::string label = form.Label1->Caption;
+    EXPECT_EQ(label.substr(label.rfind('\n') + 1), japanese ? line.Japanese : line.English);
+    ASSERT_NE(Player(), player.Original());
+    backend.Click(*form.Button2);
+    application.Run();
+
+    ResetProcessState();
+    ui::ScriptedBackend again;
+    ui::TApplication restart{again};
+    WindowServices services = InstallerServices(installer);
+    services.SystemLanguageIsJapanese = [japanese] { return japanese; };
+    restart.Initialize();
+    TForm1* restarted = nullptr;
+    restart.CreateForm(restarted, services);
+    ASSERT_TRUE(restarted->Button3->Visible);
+    again.Click(*restarted->Button3);
+    restart.ProcessMessages();
+    EXPECT_EQ(restarted->Label1->Caption, TextsFor(japanese).Restored);
+    EXPECT_TRUE(Player() == player.Original()) << "not the original disk";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, InstallerWindow, testing::Values(false, true),
