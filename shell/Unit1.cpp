@@ -121,9 +121,7 @@ void TForm1::FormCreate(ui::TObject*) {
         ShowReason(std::string(texts.StartPrompt) + "\n" + search.Notice);
     }
     if (!search.Backup.empty()) {
-        backup_ = search.Backup;
-        Button3->Caption = texts.RestoreButton;
-        Button3->Visible = true;
+        OfferRestore(search.Backup);
     }
     FailureText = FailureMessage;
     services_.NameWorkFiles();
@@ -223,6 +221,13 @@ void TForm1::ShowReason(const std::string& reason) {
     Label1->WordWrap = true;
     Label1->Width = ClientWidth - Label1->Left - Image1->Left;
     Label1->Caption = reason;
+}
+
+void TForm1::OfferRestore(const std::string& backup) {
+    backup_ = backup;
+    Button3->Caption = TextsFor(JapaneseUi == 1).RestoreButton;
+    Button3->Enabled = true;
+    Button3->Visible = true;
 }
 
 void TForm1::Timer1Timer(ui::TObject*) {

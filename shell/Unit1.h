@@ -39,6 +39,10 @@ class TForm1 : public ui::TForm {
     // Why nothing can be installed now (the player in use, no rights to it, a failure), in place
     // of the prompt.
     void ShowReason(const std::string& reason);
+    // Shows Restore, which puts back the given backup: for a player that detection found carrying
+    // this installer's firmware, and after an install that failed once it had written to the
+    // player, so that it can be put back without starting the installer again.
+    void OfferRestore(const std::string& backup);
 
     // Cancel or a close request came while the install sequence runs. The sequence looks at it at
     // each step boundary before its first write to the player and then returns; from its first

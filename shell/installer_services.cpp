@@ -102,7 +102,14 @@ void RunSequence(TForm1& form, const std::string& installerPath, const std::stri
             InTheWindowsLanguage(sorvex::AfterInstall(result.Release), japanese);
         form.ShowDone((after.empty() ? "" : "\n" + after) + kept);
     } else if (result.Failure.Cause != sorvex::FailureCause::Stopped) {
-        form.ShowFailure(InTheWindowsLanguage(result.Failure, japanese) + kept);
+        // Once the player was written, the backup that was kept puts it back from this window.
+        const bool offer = !restore && result.Failure.PlayerWritten && !result.BackupPath.empty();
+        const std::string restoreLine =
+            offer ? "\n" + InTheWindowsLanguage(sorvex::RestoreNotice(), japanese) : "";
+        form.ShowFailure(InTheWindowsLanguage(result.Failure, japanese) + kept + restoreLine);
+        if (offer) {
+            form.OfferRestore(result.BackupPath);
+        }
     }
 }
 

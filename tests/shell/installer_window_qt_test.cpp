@@ -1,8 +1,8 @@
 // The installer on Qt Widgets with the offscreen platform: a whole install on a simulated player by
 // clicking "&Next >", with the installer's real services and its own copy of the delivered file;
 // and the delivered program ended by a signal while it waits, which must take its work files along.
-#include "fake_installer.h"
 #include "disk/disk_map.h"
+#include "fake_installer.h"
 #include "shell/installer_services.h"
 #include "tests/fixtures/player_test_disk.h"
 #include "ui/qt/qt_backend.h"

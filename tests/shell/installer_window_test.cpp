@@ -67,6 +67,15 @@ class InstallerWindow : public testing::TestWithParam<bool> {
 
     fixtures::Bytes Player() const { return fixtures::ReadFile(player.Image()); }
 
+    // Next, with the firmware's second piece failing to be written: after the staged copy and the
+    // first switch, so the player starts the copy of the new firmware.
+    void FailAfterTheFirstWrite(TForm1& form) {
+        platform::SetWriteFault(
+            [](std::int64_t position, std::size_t) { return position == FirmwareOffset + 0x4400; });
+        ClickNext(form);
+        platform::SetWriteFault({});
+    }
+
     fixtures::TestDirectory directory;
     fixtures::PlayerTestDisk player{directory};
     std::string temporary = directory.File("tmp");
@@ -187,37 +196,30 @@ TEST_P(InstallerWindow, RestoresAnInstalledPlayerFromItsBackup) {
     EXPECT_TRUE(fs::is_empty(temporary)) << "the work files named at creation";
 }
 
-// An install that fails after its first write names where the backup is; started again, the window
-// offers that backup, and Restore gives the original disk back.
+// An install that fails after its first write names where the backup is and offers it: Restore, in
+// the same window, gives the original disk back.
 TEST_P(InstallerWindow, RestoresAPlayerLeftHalfWrittenByAFailedInstall) {
     const bool japanese = GetParam();
     TForm1& form = Create(japanese);
-    // The firmware's second piece, after the staged copy and the first switch have been written.
-    platform::SetWriteFault(
-        [](std::int64_t position, std::size_t) { return position == FirmwareOffset + 0x4400; });
-    ClickNext(form);
-    platform::SetWriteFault({});
+    FailAfterTheFirstWrite(form);
     ASSERT_EQ(backend.Messages().size(), 1u);
     const fs::path kept = *fs::directory_iterator(directory.File("backups"));
-    const InstallReason line = BackupKept(kept.string());
+    const InstallReason backup = BackupKept(kept.string());
+    const InstallReason offer = RestoreNotice();
     const std::string label = form.Label1->Caption;
-    EXPECT_EQ(label.substr(label.rfind('\n') + 1), japanese ? line.Japanese : line.English);
+    EXPECT_NE(label.find(japanese ? backup.Japanese + "\n" + offer.Japanese
+                                  : backup.English + "\n" + offer.English),
+              std::string::npos)
+        << label;
     ASSERT_NE(Player(), player.Original());
-    backend.Click(*form.Button2);
-    application.Run();
+    ASSERT_TRUE(form.Button3->Visible);
+    EXPECT_TRUE(form.Button3->Enabled);
+    EXPECT_FALSE(form.Button1->Enabled);
 
-    ResetProcessState();
-    ui::ScriptedBackend again;
-    ui::TApplication restart{again};
-    WindowServices services = InstallerServices(installer);
-    services.SystemLanguageIsJapanese = [japanese] { return japanese; };
-    restart.Initialize();
-    TForm1* restarted = nullptr;
-    restart.CreateForm(restarted, services);
-    ASSERT_TRUE(restarted->Button3->Visible);
-    again.Click(*restarted->Button3);
-    restart.ProcessMessages();
-    EXPECT_EQ(restarted->Label1->Caption, TextsFor(japanese).Restored);
+    backend.Click(*form.Button3);
+    application.ProcessMessages();
+    EXPECT_EQ(backend.Messages().size(), 1u);
+    EXPECT_EQ(form.Label1->Caption, TextsFor(japanese).Restored);
     EXPECT_TRUE(Player() == player.Original()) << "not the original disk";
 }
 
@@ -253,6 +255,26 @@ TEST_F(InstallerWindowAlone, AnInterruptBeforeTheFirstWriteLeavesThePlayerAsItWa
     EXPECT_TRUE(backend.Messages().empty());
     EXPECT_EQ(Player(), player.Original());
     EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+// Closed after an install that failed half way and started again, the window offers the backup
+// from detection.
+TEST_F(InstallerWindowAlone, StartedAgainAfterAFailedInstallItOffersTheBackup) {
+    TForm1& form = Create(false);
+    FailAfterTheFirstWrite(form);
+    backend.Click(*form.Button2);
+    application.Run();
+
+    ResetProcessState();
+    ui::ScriptedBackend again;
+    ui::TApplication restart{again};
+    restart.Initialize();
+    TForm1* restarted = nullptr;
+    restart.CreateForm(restarted, InstallerServices(installer));
+    ASSERT_TRUE(restarted->Button3->Visible);
+    again.Click(*restarted->Button3);
+    restart.ProcessMessages();
+    EXPECT_TRUE(Player() == player.Original()) << "not the original disk";
 }
 
 // Another program holds the player when the window opens: it says so and names no work file.

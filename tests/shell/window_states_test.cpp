@@ -226,6 +226,7 @@ TEST_P(WindowStates, Completed) {
     Record("completed");
 }
 
+// After a failure once writing has begun: the reason, where the backup is, and Restore offered.
 TEST_P(WindowStates, FailedAfterWritingBegan) {
     sorvex::InstallFailure failure;
     failure.Cause = sorvex::FailureCause::WriteFailed;
@@ -240,7 +241,9 @@ TEST_P(WindowStates, FailedAfterWritingBegan) {
         native.CloseNextMessageBox(box);
         const bool japanese = GetParam().japanese;
         form.ShowFailure(Reason(failure, japanese) + "\n" +
-                         InLanguage(sorvex::BackupKept(BackupPath), japanese));
+                         InLanguage(sorvex::BackupKept(BackupPath), japanese) + "\n" +
+                         InLanguage(sorvex::RestoreNotice(), japanese));
+        form.OfferRestore(BackupPath);
     };
     Open();
     ClickNext();
