@@ -16,7 +16,6 @@
 #include "work/work_files.h"
 
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -45,16 +44,16 @@ PlayerSearchResult SearchForPlayer(bool japanese) {
         result.Unavailable = InTheWindowsLanguage(*unavailable, japanese);
         return result;
     }
-    std::vector<std::string> notices;
+    const auto addNotice = [&](const sorvex::InstallReason& notice) {
+        result.Notice +=
+            (result.Notice.empty() ? "" : "\n") + InTheWindowsLanguage(notice, japanese);
+    };
     if (!probe.Mounts().empty()) {
-        notices.push_back(InTheWindowsLanguage(sorvex::MountedNotice(), japanese));
+        addNotice(sorvex::MountedNotice());
     }
     result.Backup = probe.BackupOfOwnFirmware();
     if (!result.Backup.empty()) {
-        notices.push_back(InTheWindowsLanguage(sorvex::RestoreNotice(), japanese));
-    }
-    for (const std::string& notice : notices) {
-        result.Notice += (result.Notice.empty() ? "" : "\n") + notice;
+        addNotice(sorvex::RestoreNotice());
     }
     return result;
 }

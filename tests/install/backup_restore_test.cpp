@@ -96,6 +96,16 @@ class Player {
         return session.Run({});
     }
 
+    // An install whose write of the new firmware's second piece fails.
+    InstallResult InstallCutAfterTheFirstSwitch() {
+        platform::SetWriteFault([](std::int64_t position, std::size_t) {
+            return position == fixtures::SecondFirmwarePiece;
+        });
+        const InstallResult failed = Install();
+        platform::SetWriteFault({});
+        return failed;
+    }
+
     InstallResult Restore(const std::string& backup = "") {
         InstallSession session({DELIVERED_INSTALLER, false});
         if (std::optional<InstallFailure> failure = session.Find()) {
@@ -159,11 +169,7 @@ TEST(BackupAndRestore, AnInstallKeepsABackupAndARestoreGivesTheOriginalDiskBack)
 TEST(BackupAndRestore, AFailureAfterTheFirstWriteKeepsTheBackupThatPutsThePlayerBack) {
     fixtures::TestDirectory directory;
     Player player(directory);
-    // The firmware's second piece, after the staged copy and the first switch have been written.
-    platform::SetWriteFault(
-        [](std::int64_t position, std::size_t) { return position == FirmwareOffset + 0x4400; });
-    const InstallResult failed = player.Install();
-    platform::SetWriteFault({});
+    const InstallResult failed = player.InstallCutAfterTheFirstSwitch();
     ASSERT_FALSE(failed.Succeeded);
     EXPECT_TRUE(failed.Failure.PlayerWritten);
     ASSERT_TRUE(fs::exists(failed.BackupPath));
@@ -220,10 +226,7 @@ TEST(BackupAndRestore, TheBackupOfTheOwnFirmwareIsOfferedOnlyOnAnInstalledPlayer
     // area.
     fixtures::TestDirectory cutDirectory;
     Player cut(cutDirectory);
-    platform::SetWriteFault(
-        [](std::int64_t position, std::size_t) { return position == FirmwareOffset + 0x4400; });
-    const InstallResult failed = cut.Install();
-    platform::SetWriteFault({});
+    const InstallResult failed = cut.InstallCutAfterTheFirstSwitch();
     ASSERT_TRUE(failed.Failure.PlayerWritten) << Why(failed);
     EXPECT_EQ(cut.BackupOfOwnFirmware(), failed.BackupPath);
 }

@@ -67,11 +67,11 @@ class InstallerWindow : public testing::TestWithParam<bool> {
 
     fixtures::Bytes Player() const { return fixtures::ReadFile(player.Image()); }
 
-    // Next, with the firmware's second piece failing to be written: after the staged copy and the
-    // first switch, so the player starts the copy of the new firmware.
+    // Next, with the write of the new firmware's second piece failing.
     void FailAfterTheFirstWrite(TForm1& form) {
-        platform::SetWriteFault(
-            [](std::int64_t position, std::size_t) { return position == FirmwareOffset + 0x4400; });
+        platform::SetWriteFault([](std::int64_t position, std::size_t) {
+            return position == fixtures::SecondFirmwarePiece;
+        });
         ClickNext(form);
         platform::SetWriteFault({});
     }
