@@ -21,6 +21,8 @@ enum class FailureCause {
     PlayerUnreadable,    // a read of the player failed
     PlayerDoesNotFit,    // the player's own partition table does not fit the plan
     PlayerDamaged,       // the player's own system in its firmware area is not whole
+    UnfinishedInstall,   // an install was cut off on this player, and the backup of its own
+                         // firmware that finishing it needs is not kept here
     InstallerUnreadable, // the installer's own file cannot be read or does not carry its images
     InstallerDamaged,    // something it carries differs from what its build put in
     ToolFailed,          // the firmware tool failed or built nothing usable

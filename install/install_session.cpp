@@ -8,6 +8,7 @@
 #include "install/backup_match.h"
 #include "install/player_mounts.h"
 #include "install/prepare_boot_sector.h"
+#include "install/started_area.h"
 #include "layout/installed_firmware.h"
 #include "layout/new_firmware_contents.h"
 #include "layout/plan_check.h"
@@ -22,7 +23,6 @@
 #include "platform/temporary_files.h"
 #include "player/find_player.h"
 #include "player/transfers.h"
-#include "work/new_firmware_check.h"
 #include "work/tool_run.h"
 
 #include <algorithm>
@@ -88,33 +88,18 @@ std::string ToolEnding(const ToolRunOutcome& outcome) {
     return "the system lost track of the tool";
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+// A work file's bytes, at most `limit` of them: a file longer than what may come of it is told
+// by its length, without reading it all.
+std::vector<std::uint8_t> ReadWorkFile(const std::string& path, std::int64_t limit) {
     std::ifstream file(platform::NativePath(path), std::ios::binary | std::ios::ate);
-    std::vector<std::uint8_t> bytes(file ? static_cast<std::size_t>(file.tellg()) : 0);
+    const std::int64_t length = file ? static_cast<std::int64_t>(file.tellg()) : 0;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, limit)));
     file.seekg(0);
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file) {
         bytes.clear();
     }
     return bytes;
-}
-
-const char* NewFirmwareCheckText(NewFirmwareCheck check) {
-    switch (check) {
-    case NewFirmwareCheck::Missing:
-        return "the tool built no new firmware";
-    case NewFirmwareCheck::TooLarge:
-        return "the new firmware is larger than the firmware partition";
-    case NewFirmwareCheck::NoHeader:
-        return "the new firmware has no firmware header";
-    case NewFirmwareCheck::NotVersion3:
-        return "the new firmware is not of format version 3";
-    case NewFirmwareCheck::MasterOutside:
-        return "the new firmware's master image lies outside the file";
-    case NewFirmwareCheck::Good:
-        break;
-    }
-    return "";
 }
 
 } // namespace
@@ -276,13 +261,13 @@ bool InstallSession::HoldVolumes() {
 }
 
 bool InstallSession::CheckRootImages() {
-    const RootImagesCheck check = sorvex::CheckRootImages(request_.InstallerPath);
-    if (check == RootImagesCheck::FileUnreadable) {
+    const RootImagesProblem check = sorvex::CheckRootImages(request_.InstallerPath);
+    if (check == RootImagesProblem::FileUnreadable) {
         return Fail(FailureOf(FailureCause::InstallerUnreadable, request_.InstallerPath));
     }
     const std::optional<ImageRange> range = RootImageRange(
         request_.Japanese ? JapaneseImage : EnglishImage, FileLengthOf(request_.InstallerPath));
-    if (check != RootImagesCheck::Carried || !range) {
+    if (check != RootImagesProblem::None || !range) {
         return Fail(FailureOf(FailureCause::InstallerUnreadable, request_.InstallerPath,
                               "it does not carry both root filesystem images"));
     }
@@ -325,7 +310,7 @@ bool InstallSession::PrepareBootSector() {
     if (!prepared.Prepared) {
         return Fail(FailureOf(WorkFileCause(prepared.Error), prepared.FailedPath));
     }
-    const std::vector<std::uint8_t> sector = ReadWholeFile(files_.BootSectorPath);
+    const std::vector<std::uint8_t> sector = ReadWorkFile(files_.BootSectorPath, SectorSize + 1);
     if (sector.size() != newSectorZero_.size()) {
         return Fail(FailureOf(FailureCause::WorkFilesFailed, files_.BootSectorPath));
     }
@@ -358,7 +343,15 @@ bool InstallSession::SaveFirmwareArea() {
 // The new firmware carries the player's own system on with a fresh checksum, so a damaged one
 // would be started as if it were whole: it is refused here, before the tool sees it.
 bool InstallSession::CheckOwnSystem() {
-    const OwnSystemProblem problem = sorvex::CheckOwnSystem(firmwareArea_, started_);
+    OwnSystemProblem problem = sorvex::CheckOwnSystem(firmwareArea_, started_);
+    // An install cut off between its switches left the player starting the staged copy of the new
+    // firmware, beyond the saved area: it is read where it lies, and the install carries on.
+    if (problem == OwnSystemProblem::OutsideTheArea) {
+        if (const TransferResult failure =
+                ReadStartedArea(player_, firmwareArea_, started_, problem, Hook())) {
+            return Fail(PlayerFailure(*failure, false));
+        }
+    }
     if (problem != OwnSystemProblem::None) {
         return Fail(FailureOf(FailureCause::PlayerDamaged, drive_.Path,
                               std::string(OwnSystemProblemText(problem))));
@@ -378,7 +371,11 @@ bool InstallSession::CheckOwnSystem() {
         return true;
     }
     carriesOurFirmware_ = true;
-    toolArea_ = AreaForReinstall(*inside);
+    std::optional<std::vector<std::uint8_t>> area = AreaForReinstall(*inside);
+    if (!area) {
+        return Fail(FailureOf(FailureCause::UnfinishedInstall, platform::BackupDirectory()));
+    }
+    toolArea_ = std::move(*area);
     if (sorvex::CheckOwnSystem(toolArea_, ownSystem_) != OwnSystemProblem::None) {
         return Fail(FailureOf(FailureCause::PlayerDamaged, drive_.Path,
                               "the system inside this installer's firmware is not whole"));
@@ -389,7 +386,8 @@ bool InstallSession::CheckOwnSystem() {
     return true;
 }
 
-std::vector<std::uint8_t> InstallSession::AreaForReinstall(const OwnSystem& inside) {
+std::optional<std::vector<std::uint8_t>>
+InstallSession::AreaForReinstall(const OwnSystem& inside) {
     const PlayerNow player{drive_.Length, drive_.SectorZero, inside.entry};
     for (const KeptBackup& kept : KeptBackups(platform::BackupDirectory())) {
         PlayerBackup original;
@@ -399,7 +397,14 @@ std::vector<std::uint8_t> InstallSession::AreaForReinstall(const OwnSystem& insi
             return original.Area;
         }
     }
-    return AreaStartingSystem(firmwareArea_, inside);
+    // The tool reads the saved area only: a system that lies beyond it (in the staged copy of a
+    // cut install) can come from the player's backup alone.
+    if (inside.dataOffset + inside.entry.len > FirmwareDumpSize) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> area = AreaStartingSystem(firmwareArea_, inside);
+    area.resize(static_cast<std::size_t>(FirmwareDumpSize));
+    return area;
 }
 
 bool InstallSession::RunTool() {
@@ -413,7 +418,8 @@ bool InstallSession::RunTool() {
         return Fail(FailureOf(FailureCause::ToolFailed, ToolEnding(outcome), outcome.message));
     }
     // What the new firmware is built from must be the very bytes that were checked.
-    if (ReadWholeFile(files_.AppleImagePath) != ExtractedImageOf(toolArea_, ownSystem_)) {
+    if (ReadWorkFile(files_.AppleImagePath, FirmwareDumpSize + ExtractedImageHead + 1) !=
+        ExtractedImageOf(toolArea_, ownSystem_)) {
         return Fail(FailureOf(FailureCause::ToolFailed,
                               "the image it split out is not the player's own system"));
     }
@@ -423,11 +429,7 @@ bool InstallSession::RunTool() {
 // What goes to the player must carry the player's own system exactly as it was checked, and the
 // kernel exactly as carried: the tool's output is held to both before the first write.
 bool InstallSession::CheckNewFirmware() {
-    const NewFirmwareCheck check = sorvex::CheckNewFirmware(files_.NewFirmwarePath);
-    if (check != NewFirmwareCheck::Good) {
-        return Fail(FailureOf(FailureCause::ToolFailed, NewFirmwareCheckText(check)));
-    }
-    newFirmware_ = ReadWholeFile(files_.NewFirmwarePath);
+    newFirmware_ = ReadWorkFile(files_.NewFirmwarePath, FirmwarePartitionSize + 1);
     const NewFirmwareProblem problem =
         CheckNewFirmwareContents(newFirmware_, ownSystem_.entry, CarriedKernel());
     if (problem != NewFirmwareProblem::None) {

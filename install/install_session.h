@@ -135,8 +135,9 @@ class InstallSession {
     bool RestoreStretch(const DiskStretch& stretch);
 
     // The area the tool splits the player's own system out of, when the player carries this
-    // installer's firmware: from the player's backup, or the system inside that firmware.
-    std::vector<std::uint8_t> AreaForReinstall(const OwnSystem& inside);
+    // installer's firmware: from the player's backup, or the system inside that firmware where it
+    // lies in the saved area; nothing when it can come from neither.
+    std::optional<std::vector<std::uint8_t>> AreaForReinstall(const OwnSystem& inside);
     bool WriteAll();
     // Writes bytes held in memory to the player, makes them durable and reads them back.
     bool WriteAndReadBack(std::int64_t position, std::span<const std::uint8_t> bytes,

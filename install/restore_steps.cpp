@@ -5,6 +5,7 @@
 #include "disk/firmware_format.h"
 #include "install/backup_match.h"
 #include "install/install_session.h"
+#include "install/started_area.h"
 #include "layout/installed_firmware.h"
 #include "payload/catalogue/payload_store.h"
 #include "platform/backup_directory.h"
@@ -13,31 +14,6 @@
 #include <algorithm>
 
 namespace sorvex {
-
-namespace {
-
-// The firmware area as an install reads it; only where what the player starts lies beyond it (after
-// an install cut off early, a copy of the new firmware) is the whole stretch a backup holds read.
-// `started` is what the player starts; the result says whether it is whole.
-TransferResult ReadStartedArea(platform::File& player, std::vector<std::uint8_t>& area,
-                               OwnSystem& started, OwnSystemProblem& problem,
-                               const ProcessMessagesHook& hook) {
-    problem = OwnSystemProblem::OutsideTheArea;
-    for (const std::int64_t length : {FirmwareDumpSize, PlanEnd - FirmwareOffset}) {
-        if (problem != OwnSystemProblem::OutsideTheArea) {
-            break;
-        }
-        area.assign(static_cast<std::size_t>(length), 0);
-        if (TransferResult failure =
-                ReadFromPlayer(player, FirmwareOffset, area, TransferBlockSize, hook)) {
-            return failure;
-        }
-        problem = CheckOwnSystem(area, started);
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 InstallResult InstallSession::Restore(InstallCallbacks callbacks, std::string backupPath) {
     callbacks_ = std::move(callbacks);

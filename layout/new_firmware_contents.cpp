@@ -4,6 +4,8 @@
 // sum of two 32-bit fields can wrap.
 #include "layout/new_firmware_contents.h"
 
+#include "disk/disk_map.h"
+
 #include <algorithm>
 
 namespace sorvex {
@@ -42,6 +44,12 @@ bool IsTheOwnSystem(const ImageEntry& entry, const ImageEntry& ownSystem) {
 NewFirmwareProblem CheckNewFirmwareContents(std::span<const std::uint8_t> newFirmware,
                                             const ImageEntry& ownSystem,
                                             std::span<const std::uint8_t> kernel) {
+    if (newFirmware.empty()) {
+        return NewFirmwareProblem::Missing;
+    }
+    if (static_cast<std::int64_t>(newFirmware.size()) > FirmwarePartitionSize) {
+        return NewFirmwareProblem::TooLarge;
+    }
     if (!HasFirmwareHeader(newFirmware)) {
         return NewFirmwareProblem::NoHeader;
     }
@@ -101,6 +109,10 @@ std::string_view NewFirmwareProblemText(NewFirmwareProblem problem) {
     switch (problem) {
     case NewFirmwareProblem::None:
         return "The new firmware holds the player's own system and the kernel as they went in.";
+    case NewFirmwareProblem::Missing:
+        return "The tool built no new firmware.";
+    case NewFirmwareProblem::TooLarge:
+        return "The new firmware is larger than the firmware partition.";
     case NewFirmwareProblem::NoHeader:
         return "The new firmware has no firmware header.";
     case NewFirmwareProblem::NotVersion3:

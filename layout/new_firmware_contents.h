@@ -12,6 +12,8 @@ namespace sorvex {
 
 enum class NewFirmwareProblem {
     None,
+    Missing,            // the tool left no bytes
+    TooLarge,           // longer than the firmware partition (8,193,024 bytes)
     NoHeader,           // no "]ih[" at 0x100
     NotVersion3,        // the format version at 0x10A is not 3
     MasterOutside,      // boot-table entry 0 is missing, is not "!ATA", or its data pass the end
@@ -23,7 +25,8 @@ enum class NewFirmwareProblem {
     ImageChecksum,      // the system's data do not sum to its chksum, or the kernel's bytes differ
 };
 
-// newFirmware: the whole file the tool built; ownSystem: boot-table entry 0 of the player's old
+// newFirmware: the whole file the tool built (a caller that reads it may stop one byte past the
+// firmware partition's size: that is already TooLarge); ownSystem: boot-table entry 0 of the player's old
 // firmware, as CheckOwnSystem found it; kernel: the bytes given to the tool as the raw image.
 NewFirmwareProblem CheckNewFirmwareContents(std::span<const std::uint8_t> newFirmware,
                                             const ImageEntry& ownSystem,

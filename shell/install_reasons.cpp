@@ -87,6 +87,13 @@ constexpr char JapaneseDoesNotFit[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\
 constexpr char JapanesePlayerDamaged[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x8e\xa9\x90"
                                          "\x67\x82\xcc\x83\x56\x83\x58\x83\x65\x83\x80\x82\xaa"
                                          "\x89\xf3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
+// インストールが途中で止まったアイポッドです。元のファームウェアのバックアップが見つかりません
+constexpr char JapaneseUnfinishedInstall[] =
+    "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x8b\x82\xaa\x93\x72\x92\x86\x82\xc5\x8e\x7e"
+    "\x82\xdc\x82\xc1\x82\xbd\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xc5\x82\xb7\x81\x42"
+    "\x8c\xb3\x82\xcc\x83\x74\x83\x40\x81\x5b\x83\x80\x83\x45\x83\x46\x83\x41\x82\xcc\x83\x6f"
+    "\x83\x62\x83\x4e\x83\x41\x83\x62\x83\x76\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc"
+    "\x82\xb9\x82\xf1";
 // インストーラーのファイルが壊れています。ダウンロードし直してください
 constexpr char JapaneseInstallerDamaged[] =
     "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x89\x81\x5b\x82\xcc\x83\x74\x83\x40\x83"
@@ -226,6 +233,11 @@ InstallReason ReasonFor(const InstallFailure& failure) {
     case FailureCause::PlayerDamaged:
         return {"The player's own system cannot be carried over: " + failure.Detail,
                 JapanesePlayerDamaged};
+    case FailureCause::UnfinishedInstall:
+        return {"The player was left by an installation that was cut off, and no backup of its "
+                "own firmware, which finishing it needs, is in " +
+                    failure.Subject,
+                JapaneseUnfinishedInstall + subject};
     case FailureCause::InstallerUnreadable:
         if (!failure.Detail.empty()) {
             return {"The installer's file does not carry both root filesystem images" + subject,
@@ -299,6 +311,10 @@ std::string AdviceFor(const InstallFailure& failure) {
         return "If this installer kept a backup of the player, put it back with sorvex-install "
                "--restore; otherwise restore the player with its own recovery mode. Check that it "
                "starts, then run sorvex-install again.";
+    case FailureCause::UnfinishedInstall:
+        return "The player still starts its own system. Set SORVEX_BACKUP_DIR to the folder that "
+               "holds the backup the first installation kept (sorvex-install --list-backups shows "
+               "a folder's backups), then run sorvex-install again.";
     case FailureCause::InstallerUnreadable:
         return "The installer's file is damaged or incomplete; download it again.";
     case FailureCause::InstallerDamaged:

@@ -42,25 +42,25 @@ std::optional<ImageRange> RootImageRange(int variant, std::int64_t installerLeng
     }
 }
 
-RootImagesCheck CheckRootImages(const std::string& installerPath) {
+RootImagesProblem CheckRootImages(const std::string& installerPath) {
     platform::OpenResult opened = platform::OpenForSharedRead(installerPath);
     if (opened.error != platform::OpenError::None) {
-        return RootImagesCheck::FileUnreadable;
+        return RootImagesProblem::FileUnreadable;
     }
     const std::int64_t length = opened.file.Length();
     if (length < 0) {
-        return RootImagesCheck::FileUnreadable;
+        return RootImagesProblem::FileUnreadable;
     }
     for (const int variant : {EnglishImage, JapaneseImage}) {
         const std::optional<ImageRange> range = RootImageRange(variant, length);
         if (!range) {
-            return RootImagesCheck::FileTooShort;
+            return RootImagesProblem::FileTooShort;
         }
         if (!CarriesExt3(opened.file, range->start)) {
-            return RootImagesCheck::NotExt3;
+            return RootImagesProblem::NotExt3;
         }
     }
-    return RootImagesCheck::Carried;
+    return RootImagesProblem::None;
 }
 
 } // namespace sorvex

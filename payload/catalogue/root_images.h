@@ -22,14 +22,14 @@ inline constexpr int JapaneseImage = 1;
 // no range can ever reach before the file's start or into the executable part.
 std::optional<ImageRange> RootImageRange(int variant, std::int64_t installerLength);
 
-enum class RootImagesCheck {
-    Carried,
+enum class RootImagesProblem {
+    None,           // both images are carried where they should be
     FileUnreadable, // the installer's file cannot be opened or read
     FileTooShort,   // shorter than an executable part and both images
     NotExt3, // an image lacks the ext2 magic or the journal of ext3 where it should have them
 };
 
-// Whether the installer's file carries both images where they should be.
-RootImagesCheck CheckRootImages(const std::string& installerPath);
+// Whether the installer's file carries both images where they should be, or why not.
+RootImagesProblem CheckRootImages(const std::string& installerPath);
 
 } // namespace sorvex

@@ -17,8 +17,11 @@
 #include "tests/fixtures/disk_journal.h"
 #include "tests/fixtures/player_test_disk.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace sorvex {
 namespace {
@@ -220,6 +223,75 @@ INSTANTIATE_TEST_SUITE_P(SimulatedPlayers, PowerCut,
                                                            1 * fixtures::MiB + 12345},
                                            SimulatedPlayer{"Large", 3 * fixtures::MiB + 4321}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Where a cut leaves the player in each state of the install's writes: after the first block of
+// the staged copy, just before and just after each boot-table switch, half way through the new
+// firmware and the root image, and just before the new table.
+std::vector<std::size_t> CutPoints(const std::vector<fixtures::JournalEntry>& journal) {
+    std::vector<std::size_t> switches;
+    for (std::size_t write = 0; write < journal.size(); ++write) {
+        if (journal[write].position == FirmwareOffset + static_cast<std::int64_t>(BootTableOffset) &&
+            journal[write].bytes.size() == SectorSize) {
+            switches.push_back(write);
+        }
+    }
+    if (switches.size() != 2) {
+        ADD_FAILURE() << "the journal holds " << switches.size() << " boot-table switches";
+        return {};
+    }
+    const std::size_t last = journal.size() - 1;
+    return {1,
+            switches[0],
+            switches[0] + 1,
+            (switches[0] + switches[1]) / 2,
+            switches[1] + 1,
+            (switches[1] + last) / 2,
+            last};
+}
+
+// A person runs the install again after a pulled cable: it finishes, and the disk ends byte for
+// byte as an install that was never cut leaves it. Without the backup that holds the player's own
+// firmware, a player that starts the staged copy is refused untouched, saying what happened.
+TEST(CutInstall, RunAgainFinishesAsAnInstallThatWasNeverCut) {
+    fixtures::TestDirectory directory;
+    Player player(directory, PlayerDiskSpec{});
+    const JournaledInstall install = InstallWithJournal(player);
+    namespace fs = std::filesystem;
+    const fs::path backups = directory.File("backups");
+    const fs::path kept = directory.File("kept");
+    fs::rename(backups, kept);
+    const auto cutAt = [&](std::size_t cut) {
+        Bytes disk(install.before.begin(), install.before.begin() + PlanEnd);
+        for (std::size_t write = 0; write < cut; ++write) {
+            fixtures::Replay(disk, install.journal[write]);
+        }
+        fixtures::WriteBytes(player.Image(), 0, disk);
+        EXPECT_TRUE(player.Start(disk).OwnSystem);
+        return disk;
+    };
+
+    for (const std::size_t cut : CutPoints(install.journal)) {
+        SCOPED_TRACE("cut before write " + std::to_string(cut) + " of " +
+                     std::to_string(install.journal.size()));
+        cutAt(cut);
+        fs::remove_all(backups);
+        fs::copy(kept, backups);
+        const InstallResult result = player.Install();
+        EXPECT_TRUE(result.Succeeded)
+            << static_cast<int>(result.Failure.Cause) << " " << result.Failure.Detail;
+        EXPECT_TRUE(fixtures::ReadFile(player.Image()) == install.after)
+            << "not the disk an uncut install leaves";
+    }
+
+    const std::size_t afterFirstSwitch = CutPoints(install.journal).at(2);
+    const Bytes cut = cutAt(afterFirstSwitch);
+    fs::remove_all(backups);
+    const InstallResult result = player.Install();
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_EQ(result.Failure.Cause, FailureCause::UnfinishedInstall);
+    EXPECT_FALSE(result.Failure.PlayerWritten);
+    EXPECT_TRUE(fixtures::ReadBytes(player.Image(), 0, PlanEnd) == cut);
+}
 
 // The model itself, held to what it must tell apart.
 TEST(BootModel, TellsAPlayerThatStartsItsOwnSystemFromOneThatDoesNot) {

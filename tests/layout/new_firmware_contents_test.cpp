@@ -1,5 +1,6 @@
 // The check of a new firmware against what went in, on a firmware that the real tool builds as the
 // install does, and on copies of it each with one fault.
+#include "disk/disk_map.h"
 #include "disk/firmware_format.h"
 #include "disk/little_endian.h"
 #include "layout/new_firmware_contents.h"
@@ -129,6 +130,13 @@ TEST(CheckNewFirmwareContents, NamesTheFirstFaultOfEachDamagedBuild) {
     };
     const Case cases[] = {
         {"untouched", [](Bytes&, Bytes&) {}, false, NewFirmwareProblem::None},
+        {"nothing built", [](Bytes& f, Bytes&) { f.clear(); }, false, NewFirmwareProblem::Missing},
+        {"filled up to the partition's size",
+         [](Bytes& f, Bytes&) { f.resize(FirmwarePartitionSize, 0); }, false,
+         NewFirmwareProblem::None},
+        {"one byte larger than the partition",
+         [](Bytes& f, Bytes&) { f.resize(FirmwarePartitionSize + 1, 0); }, false,
+         NewFirmwareProblem::TooLarge},
         {"no magic", [](Bytes& f, Bytes&) { f[0x100] = 'X'; }, false, NewFirmwareProblem::NoHeader},
         {"the file ends inside the magic", [](Bytes& f, Bytes&) { f.resize(0x102); }, false,
          NewFirmwareProblem::NoHeader},
@@ -308,6 +316,8 @@ TEST(CheckNewFirmwareContents, EachProblemHasItsOwnLine) {
     const Case cases[] = {
         {NewFirmwareProblem::None,
          "The new firmware holds the player's own system and the kernel as they went in."},
+        {NewFirmwareProblem::Missing, "The tool built no new firmware."},
+        {NewFirmwareProblem::TooLarge, "The new firmware is larger than the firmware partition."},
         {NewFirmwareProblem::NoHeader, "The new firmware has no firmware header."},
         {NewFirmwareProblem::NotVersion3, "The new firmware is not of format version 3."},
         {NewFirmwareProblem::MasterOutside,

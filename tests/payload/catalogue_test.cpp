@@ -150,7 +150,7 @@ TEST(RootImages, TheDeliveredInstallerEndsWithTheEnglishThenTheJapaneseImage) {
               fixtures::ReadFile(ENGLISH_IMAGE));
     EXPECT_EQ(fixtures::ReadBytes(DELIVERED_INSTALLER, japanese->start, JapaneseImageSize),
               fixtures::ReadFile(JAPANESE_IMAGE));
-    EXPECT_EQ(CheckRootImages(DELIVERED_INSTALLER), RootImagesCheck::Carried);
+    EXPECT_EQ(CheckRootImages(DELIVERED_INSTALLER), RootImagesProblem::None);
 }
 
 TEST(RootImages, AFileWithoutBothImagesWhereTheyShouldBeFailsTheCheck) {
@@ -162,13 +162,13 @@ TEST(RootImages, AFileWithoutBothImagesWhereTheyShouldBeFailsTheCheck) {
     struct Case {
         const char* name;
         std::string path;
-        RootImagesCheck expected;
+        RootImagesProblem expected;
     };
     const Case cases[] = {
-        {"no such file", directory.File("absent"), RootImagesCheck::FileUnreadable},
-        {"the linked executable alone", LINKED_INSTALLER, RootImagesCheck::FileTooShort},
-        {"bytes appended behind the Japanese image", shifted, RootImagesCheck::NotExt3},
-        {"images that are not ext3", patterns, RootImagesCheck::NotExt3},
+        {"no such file", directory.File("absent"), RootImagesProblem::FileUnreadable},
+        {"the linked executable alone", LINKED_INSTALLER, RootImagesProblem::FileTooShort},
+        {"bytes appended behind the Japanese image", shifted, RootImagesProblem::NotExt3},
+        {"images that are not ext3", patterns, RootImagesProblem::NotExt3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -79,6 +79,12 @@ const Case Cases[] = {
      "The player's own system cannot be carried over: The player's own system is damaged: its "
      "checksum does not match.",
      "アイポッド自身のシステムが壊れています", "recovery mode"},
+    {Failure(FailureCause::UnfinishedInstall, "/var/lib/sorvex-installer/backups"),
+     "The player was left by an installation that was cut off, and no backup of its own firmware, "
+     "which finishing it needs, is in /var/lib/sorvex-installer/backups",
+     "インストールが途中で止まったアイポッドです。元のファームウェアのバックアップが見つかりません "
+     "(/var/lib/sorvex-installer/backups)",
+     "SORVEX_BACKUP_DIR"},
     {Failure(FailureCause::InstallerUnreadable, "/usr/bin/sorvex-install"),
      "The installer's file could not be read (/usr/bin/sorvex-install)",
      "インストーラーのファイルを読み込めませんでした (/usr/bin/sorvex-install)", "download it"},

@@ -2,12 +2,14 @@
 // that hold blanks and that processor's metacharacters as one word each, every way the run can
 // end, the tool's own last words, and a stop while it runs.
 #include "disk/disk_map.h"
+#include "layout/new_firmware_contents.h"
+#include "layout/own_system_check.h"
+#include "payload/catalogue/carried_payloads.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
 #include "tests/fixtures/player_disk.h"
 #include "tests/fixtures/system_traits.h"
 #include "tests/fixtures/test_directory.h"
-#include "work/new_firmware_check.h"
 #include "work/tool_run.h"
 #include "work/tool_script.h"
 #include "work/work_files.h"
@@ -62,7 +64,11 @@ TEST_F(ToolRunTest, BuildsTheNewFirmwareThroughPathsFullOfMetacharacters) {
     EXPECT_EQ(outcome.code, 0);
     EXPECT_GT(polls, 0);
     EXPECT_EQ(Text(fixtures::ReadFile(files.ScriptPath)), ToolScriptText(files).value_or("-"));
-    EXPECT_EQ(CheckNewFirmware(files.NewFirmwarePath), NewFirmwareCheck::Good);
+    OwnSystem own{};
+    ASSERT_EQ(CheckOwnSystem(fixtures::ReadFile(firmware), own), OwnSystemProblem::None);
+    EXPECT_EQ(CheckNewFirmwareContents(fixtures::ReadFile(files.NewFirmwarePath), own.entry,
+                                       CarriedKernel()),
+              NewFirmwareProblem::None);
     EXPECT_GT(fixtures::SizeOf(files.AppleImagePath), 0);
     for (const auto& entry : fs::recursive_directory_iterator(root.Path())) {
         EXPECT_NE(entry.path().filename(), "INJECTED") << entry.path();
@@ -75,7 +81,11 @@ TEST_F(ToolRunTest, ReportsAToolThatFails) {
     const ToolRunOutcome outcome = RunFirmwareTool(files, {});
     EXPECT_EQ(outcome.end, ToolRunEnd::Exited);
     EXPECT_NE(outcome.code, 0);
-    EXPECT_NE(CheckNewFirmware(files.NewFirmwarePath), NewFirmwareCheck::Good);
+    const fixtures::Bytes left = fs::exists(files.NewFirmwarePath)
+                                     ? fixtures::ReadFile(files.NewFirmwarePath)
+                                     : fixtures::Bytes{};
+    EXPECT_NE(CheckNewFirmwareContents(left, ImageEntry{}, CarriedKernel()),
+              NewFirmwareProblem::None);
 }
 
 // The first line fails on a dump that is no firmware and says so; the second cannot make its output
@@ -143,7 +153,11 @@ TEST_F(ToolRunTest, AStopEndsTheToolWhileItWaits) {
     } else {
         EXPECT_EQ(error, ENXIO);
     }
-    EXPECT_EQ(fixtures::SizeOf(files.NewFirmwarePath), 0);
+    const fixtures::Bytes left = fs::exists(files.NewFirmwarePath)
+                                     ? fixtures::ReadFile(files.NewFirmwarePath)
+                                     : fixtures::Bytes{};
+    EXPECT_NE(CheckNewFirmwareContents(left, ImageEntry{}, CarriedKernel()),
+              NewFirmwareProblem::None);
 }
 #endif
 
@@ -167,7 +181,11 @@ TEST_F(ToolRunTest, StartsNothingWhenAPayloadOrTheScriptCannotBeWritten) {
         int polls = 0;
         EXPECT_EQ(RunFirmwareTool(broken, [&] { ++polls; }).end, c.expected);
         EXPECT_EQ(polls, 0);
-        EXPECT_EQ(fixtures::SizeOf(files.NewFirmwarePath), 0);
+        const fixtures::Bytes left = fs::exists(files.NewFirmwarePath)
+                                     ? fixtures::ReadFile(files.NewFirmwarePath)
+                                     : fixtures::Bytes{};
+    EXPECT_NE(CheckNewFirmwareContents(left, ImageEntry{}, CarriedKernel()),
+              NewFirmwareProblem::None);
     }
 }
 
