@@ -21,7 +21,8 @@ enum class FailureCause {
     PlayerUnreadable,    // a read of the player failed
     PlayerDoesNotFit,    // the player's own partition table does not fit the plan
     PlayerDamaged,       // the player's own system in its firmware area is not whole
-    InstallerUnreadable, // the installer's own file cannot be read or does not carry its images
+    InstallerUnreadable, // the installer's own file cannot be read
+    InstallerIncomplete, // the installer's own file does not carry both root filesystem images
     InstallerDamaged,    // something it carries differs from what its build put in
     ToolFailed,          // the firmware tool failed or built nothing usable
     BackupFailed,        // the backup could not be written, or did not read back whole

@@ -227,13 +227,12 @@ InstallReason ReasonFor(const InstallFailure& failure) {
         return {"The player's own system cannot be carried over: " + failure.Detail,
                 JapanesePlayerDamaged};
     case FailureCause::InstallerUnreadable:
-        if (!failure.Detail.empty()) {
-            return {"The installer's file does not carry both root filesystem images" + subject,
-                    JapaneseNoImages + subject};
-        }
         return {"The installer's file could not be read" +
                     Bracketed(AtByte(failure.Position, "at byte ")) + subject,
                 JapaneseInstallerUnreadable + subject};
+    case FailureCause::InstallerIncomplete:
+        return {"The installer's file does not carry both root filesystem images" + subject,
+                JapaneseNoImages + subject};
     case FailureCause::InstallerDamaged:
         return {"The installer file is damaged (" + failure.Subject +
                     " differs from what was built); download it again",
@@ -300,6 +299,7 @@ std::string AdviceFor(const InstallFailure& failure) {
                "--restore; otherwise restore the player with its own recovery mode. Check that it "
                "starts, then run sorvex-install again.";
     case FailureCause::InstallerUnreadable:
+    case FailureCause::InstallerIncomplete:
         return "The installer's file is damaged or incomplete; download it again.";
     case FailureCause::InstallerDamaged:
         return "Download the installer again; nothing was written to the player.";

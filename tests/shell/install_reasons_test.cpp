@@ -82,8 +82,7 @@ const Case Cases[] = {
     {Failure(FailureCause::InstallerUnreadable, "/usr/bin/sorvex-install"),
      "The installer's file could not be read (/usr/bin/sorvex-install)",
      "インストーラーのファイルを読み込めませんでした (/usr/bin/sorvex-install)", "download it"},
-    {Failure(FailureCause::InstallerUnreadable, "/usr/bin/sorvex-install",
-             "it does not carry both root filesystem images"),
+    {Failure(FailureCause::InstallerIncomplete, "/usr/bin/sorvex-install"),
      "The installer's file does not carry both root filesystem images (/usr/bin/sorvex-install)",
      "インストーラーのファイルにルートファイルシステムのイメージがありません "
      "(/usr/bin/sorvex-install)",
