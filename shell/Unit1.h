@@ -33,8 +33,8 @@ class TForm1 : public ui::TForm {
     // The completion text, then the further lines (each beginning with a line break) that say
     // whether the player may be unplugged and where its backup is.
     void ShowDone(const std::string& furtherLines = "");
-    // The failure message in its box, then the reason in Label1; Next stays disabled, as the
-    // player may be half written, and Cancel closes the window.
+    // The failure message in its box (the restore's own after a restore), then the reason in
+    // Label1; Next stays disabled, as the player may be half written, and Cancel closes the window.
     void ShowFailure(const std::string& reason);
     // Why nothing can be installed now (the player in use, no rights to it, a failure), in place
     // of the prompt.
