@@ -40,8 +40,8 @@ class TForm1 : public ui::TForm {
     // of the prompt.
     void ShowReason(const std::string& reason);
     // Shows Restore, which puts back the given backup: for a player that detection found carrying
-    // this installer's firmware, and after an install that failed once it had written to the
-    // player, so that it can be put back without starting the installer again.
+    // this installer's firmware, and after an install or a restore that failed once it had written
+    // to the player, so that it can be put back without starting the installer again.
     void OfferRestore(const std::string& backup);
 
     // Cancel or a close request came while the install sequence runs. The sequence looks at it at
