@@ -237,8 +237,9 @@ def main():
         check(len(backups) == 1 and backups[0] in result.stdout,
               "the install names the backup it kept")
         kept = windows_path(os.path.join(work, AWKWARD_BACKUPS, backups[0]))
-        command = '  sorvex-install --restore "%s"' % kept
-        check(command + "\n" in result.stdout,
+        printed = [line for line in result.stdout.splitlines()
+                   if line.startswith("  sorvex-install --restore ")]
+        check(printed == ['  sorvex-install --restore "%s"' % kept],
               "the command that puts the player back stands on a line of its own, quoted")
         result = run_installer(args, work, drives, temporary, "--list-backups")
         check(result.returncode == 0 and backups[0] in result.stdout,
@@ -252,7 +253,7 @@ def main():
         # The printed command, pasted: answered "no", it says which backup it would put back.
         pasted = os.path.join(work, "pasted.bat")
         with open(pasted, "wb") as f:
-            f.write(("@" + command.strip() + "\r\n").encode())
+            f.write(("@" + (printed + [""])[0].strip() + "\r\n").encode())
         result = run([args.wine, "cmd", "/d", "/c", windows_path(pasted)],
                      env=dict(os.environ, SORVEX_DRIVE_DIR=windows_path(drives),
                               SORVEX_BACKUP_DIR=windows_path(os.path.join(work, AWKWARD_BACKUPS))),
