@@ -23,7 +23,8 @@ enum class FailureCause {
     PlayerDamaged,       // the player's own system in its firmware area is not whole
     UnfinishedInstall,   // an install was cut off on this player, and the backup of its own
                          // firmware that finishing it needs is not kept here
-    InstallerUnreadable, // the installer's own file cannot be read or does not carry its images
+    InstallerUnreadable, // the installer's own file cannot be read
+    InstallerIncomplete, // the installer's own file does not carry both root filesystem images
     InstallerDamaged,    // something it carries differs from what its build put in
     ToolFailed,          // the firmware tool failed or built nothing usable
     BackupFailed,        // the backup could not be written, or did not read back whole

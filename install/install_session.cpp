@@ -268,8 +268,7 @@ bool InstallSession::CheckRootImages() {
     const std::optional<ImageRange> range = RootImageRange(
         request_.Japanese ? JapaneseImage : EnglishImage, FileLengthOf(request_.InstallerPath));
     if (check != RootImagesProblem::None || !range) {
-        return Fail(FailureOf(FailureCause::InstallerUnreadable, request_.InstallerPath,
-                              "it does not carry both root filesystem images"));
+        return Fail(FailureOf(FailureCause::InstallerIncomplete, request_.InstallerPath));
     }
     imageStart_ = range->start;
     imageEnd_ = range->end;

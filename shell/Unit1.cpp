@@ -208,7 +208,7 @@ void TForm1::ShowDone(const std::string& furtherLines) {
 }
 
 void TForm1::ShowFailure(const std::string& reason) {
-    ui::ShowMessage(FailureText);
+    ui::ShowMessage(restoring_ ? TextsFor(JapaneseUi == 1).RestoreFailed : FailureText);
     ShowReason(reason);
     Label1->Visible = true;
     Timer1->Enabled = false;

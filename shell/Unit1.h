@@ -33,15 +33,15 @@ class TForm1 : public ui::TForm {
     // The completion text, then the further lines (each beginning with a line break) that say
     // whether the player may be unplugged and where its backup is.
     void ShowDone(const std::string& furtherLines = "");
-    // The failure message in its box, then the reason in Label1; Next stays disabled, as the
-    // player may be half written, and Cancel closes the window.
+    // The failure message in its box (the restore's own after a restore), then the reason in
+    // Label1; Next stays disabled, as the player may be half written, and Cancel closes the window.
     void ShowFailure(const std::string& reason);
     // Why nothing can be installed now (the player in use, no rights to it, a failure), in place
     // of the prompt.
     void ShowReason(const std::string& reason);
     // Shows Restore, which puts back the given backup: for a player that detection found carrying
-    // this installer's firmware, and after an install that failed once it had written to the
-    // player, so that it can be put back without starting the installer again.
+    // this installer's firmware, and after an install or a restore that failed once it had written
+    // to the player, so that it can be put back without starting the installer again.
     void OfferRestore(const std::string& backup);
 
     // Cancel or a close request came while the install sequence runs. The sequence looks at it at

@@ -7,6 +7,7 @@
 #include "install/install_session.h"
 #include "platform/backup_directory.h"
 #include "platform/interrupts.h"
+#include "platform/native_path.h"
 #include "platform/own_program.h"
 #include "platform/terminal.h"
 #include "shell/console_player_choice.h"
@@ -14,13 +15,15 @@
 #include "shell/console_system.h"
 #include "shell/install_reasons.h"
 #include "shell/release_texts.h"
+#include "shell/texts.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -47,7 +50,24 @@ constexpr char Usage[] =
     "Reading and writing disks needs %s. With SORVEX_DRIVE_DIR=DIR set, the\n"
     "disk images DIR/drive0.img, DIR/drive1.img, ... stand in for the machine's disks. Backups\n"
     "are kept in %s, or in SORVEX_BACKUP_DIR when it is set.\n"
-    "Exit status: 0 when the installation (or restore) completed, 1 otherwise.\n";
+    "\n"
+    "Exit status:\n"
+    "  0  the installation, the restore or the listing completed\n"
+    "  1  it failed, or was not confirmed, before anything was written to the player\n"
+    "  2  the command line is wrong: an unknown option, --drive without a path, or options\n"
+    "     that contradict each other\n"
+    "  3  it failed after writing to the player began; the message names the backup and\n"
+    "     how to put the player back with it\n"
+    "Interrupted (Ctrl-C), it ends as interrupted once it may: never half way through the\n"
+    "writes.\n";
+
+// What a script learns from the exit status: above all, whether the player was touched.
+enum class ExitStatus {
+    Done = 0,
+    NothingWritten = 1,
+    UsageError = 2,
+    PartlyWritten = 3,
+};
 
 enum class Action { Install, Restore, ListBackups };
 
@@ -63,36 +83,72 @@ void PrintUsage(std::FILE* to) {
     std::fprintf(to, Usage, DiskRights, platform::BackupDirectory().c_str());
 }
 
-// nullopt: the program has already answered (help, version, or a wrong option) with this status.
-std::optional<Options> ParseOptions(int argc, char** argv, int& status) {
+// A command line that cannot be followed as it stands is said to be wrong, with the usage, and
+// nothing else is done: neither half of two contradicting options is guessed at.
+std::nullopt_t WrongCommandLine(const std::string& what, ExitStatus& status) {
+    std::fprintf(stderr, "sorvex-install: %s\n\n", what.c_str());
+    PrintUsage(stderr);
+    status = ExitStatus::UsageError;
+    return std::nullopt;
+}
+
+// The word after an option, when it is that option's value rather than the next option; taking
+// it moves i past it.
+std::optional<std::string> ValueAfter(int& i, int argc, char** argv) {
+    if (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '\0') {
+        return argv[++i];
+    }
+    return std::nullopt;
+}
+
+// nullopt: the program has already answered (help, version, or a wrong command line) with this
+// status.
+std::optional<Options> ParseOptions(int argc, char** argv, ExitStatus& status) {
     Options options;
+    bool restoreGiven = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--yes") == 0) {
+        const std::string_view option = argv[i];
+        if (option == "--yes") {
             options.yes = true;
-        } else if (std::strcmp(argv[i], "--restore") == 0) {
-            options.action = Action::Restore;
-            if (i + 1 < argc && argv[i + 1][0] != '-') {
-                options.backup = argv[++i];
+        } else if (option == "--restore") {
+            const std::string backup = ValueAfter(i, argc, argv).value_or("");
+            if (options.action == Action::ListBackups) {
+                return WrongCommandLine("--restore and --list-backups cannot be used together",
+                                        status);
             }
-        } else if (std::strcmp(argv[i], "--list-backups") == 0) {
+            if (restoreGiven && backup != options.backup) {
+                return WrongCommandLine("--restore is given twice, with different backups", status);
+            }
+            restoreGiven = true;
+            options.action = Action::Restore;
+            options.backup = backup;
+        } else if (option == "--list-backups") {
+            if (options.action == Action::Restore) {
+                return WrongCommandLine("--restore and --list-backups cannot be used together",
+                                        status);
+            }
             options.action = Action::ListBackups;
-        } else if (std::strcmp(argv[i], "--drive") == 0 && i + 1 < argc) {
-            options.drive = argv[++i];
-        } else if (std::strcmp(argv[i], "--no-eject") == 0) {
+        } else if (option == "--drive") {
+            const std::optional<std::string> drive = ValueAfter(i, argc, argv);
+            if (!drive) {
+                return WrongCommandLine("--drive needs the path of a player", status);
+            }
+            if (!options.drive.empty() && *drive != options.drive) {
+                return WrongCommandLine("--drive is given twice, with different paths", status);
+            }
+            options.drive = *drive;
+        } else if (option == "--no-eject") {
             options.eject = false;
-        } else if (std::strcmp(argv[i], "--help") == 0) {
+        } else if (option == "--help") {
             PrintUsage(stdout);
-            status = 0;
+            status = ExitStatus::Done;
             return std::nullopt;
-        } else if (std::strcmp(argv[i], "--version") == 0) {
+        } else if (option == "--version") {
             std::printf("sorvex-install %s\n", SORVEX_VERSION);
-            status = 0;
+            status = ExitStatus::Done;
             return std::nullopt;
         } else {
-            std::fprintf(stderr, "sorvex-install: unknown option '%s'\n\n", argv[i]);
-            PrintUsage(stderr);
-            status = 1;
-            return std::nullopt;
+            return WrongCommandLine("unknown option '" + std::string(option) + "'", status);
         }
     }
     return options;
@@ -138,40 +194,55 @@ bool Confirmed(const char* what) {
     return std::getline(std::cin, answer) && answer == "yes";
 }
 
-// Detection's findings come before any install: the reason and what to do, nothing more.
-void ReportUnavailable(const InstallFailure& failure) {
-    std::fprintf(stderr, "%s. %s\n", ReasonFor(failure).English.c_str(),
-                 AdviceFor(failure).c_str());
+// Detection's findings come before any write: the reason and what to do, nothing more.
+void ReportUnavailable(const InstallFailure& failure, Operation operation) {
+    std::fprintf(stderr, "%s. %s\n", ReasonFor(failure, operation).English.c_str(),
+                 AdviceFor(failure, operation).c_str());
 }
 
-// Where the backup is and how to put the player back: after every install that made one.
-void ReportBackup(const std::string& backupPath, bool playerWritten) {
-    if (backupPath.empty()) {
+// Where the backup is and how to put the player back with it: after every install that kept one,
+// and after a restore that failed once it had begun to write. The command stands on a line of its
+// own, its path quoted, so that pasting it runs the restore of exactly that file and nothing else.
+void ReportBackup(const std::string& backupPath, Operation operation, bool playerWritten) {
+    if (backupPath.empty() || (operation == Operation::Restore && !playerWritten)) {
+        return;
+    }
+    const std::string command = "sorvex-install --restore " + CommandLineWord(backupPath);
+    if (operation == Operation::Restore) {
+        std::fprintf(stderr,
+                     "The backup is still kept at %s. To put the player back as it was, run the "
+                     "restore again:\n  %s\n",
+                     backupPath.c_str(), command.c_str());
         return;
     }
     std::fprintf(playerWritten ? stderr : stdout,
                  "The backup of everything the install changes is at %s. To put the player back "
-                 "as it was: sorvex-install --restore \"%s\"\n",
-                 backupPath.c_str(), backupPath.c_str());
+                 "as it was:\n  %s\n",
+                 backupPath.c_str(), command.c_str());
 }
 
-void ReportFailure(const InstallFailure& failure) {
-    const std::string reason = ReasonFor(failure).English;
+void ReportFailure(const InstallFailure& failure, Operation operation) {
+    const std::string reason = ReasonFor(failure, operation).English;
     if (failure.Cause == FailureCause::Stopped) {
-        std::fprintf(stderr, "\n%s. Its work files have been removed.\n", reason.c_str());
+        // A restore makes no work files.
+        std::fprintf(stderr, "\n%s.%s\n", reason.c_str(),
+                     operation == Operation::Install ? " Its work files have been removed." : "");
         return;
     }
-    std::fprintf(stderr, "Failed In Installation: %s (step: %s). %s\n%s\n", reason.c_str(),
-                 StepName(failure.Step),
+    std::fprintf(stderr, "%s: %s (step: %s). %s\n%s\n",
+                 operation == Operation::Restore ? EnglishTexts.RestoreFailed : FailureMessage,
+                 reason.c_str(), StepName(failure.Step),
                  failure.PlayerWritten ? "The player had already been partly written."
                                        : "Nothing was written to the player.",
-                 AdviceFor(failure).c_str());
+                 AdviceFor(failure, operation).c_str());
 }
 
 // From the first write to the last an interrupt is held: stopping there would leave the player
 // half written. Each new one is answered once, so the user knows why nothing happens.
 class InterruptsDuringWrites {
   public:
+    explicit InterruptsDuringWrites(Operation operation) : operation_(operation) {}
+
     void WritesBegin() {
         writing_ = true;
         seen_ = platform::InterruptCount();
@@ -180,13 +251,19 @@ class InterruptsDuringWrites {
         const int count = platform::InterruptCount();
         if (writing_ && count > seen_) {
             seen_ = count;
-            std::fprintf(stderr, "\nThe installation cannot be stopped now: the player is being "
-                                 "written, and stopping half way would leave it unable to start. "
-                                 "It stops by itself when the writing is done.\n");
+            std::fprintf(stderr, "%s",
+                         operation_ == Operation::Restore
+                             ? "\nThe restore cannot be stopped now: the player is being written, "
+                               "and stopping half way would leave it neither restored nor as it "
+                               "was. It stops by itself when the writing is done.\n"
+                             : "\nThe installation cannot be stopped now: the player is being "
+                               "written, and stopping half way would leave it unable to start. It "
+                               "stops by itself when the writing is done.\n");
         }
     }
 
   private:
+    Operation operation_;
     bool writing_ = false;
     int seen_ = 0;
 };
@@ -201,10 +278,10 @@ void PrintLines(const std::string& lines) {
     }
 }
 
-// An install, or with restore a restore from the backup (empty: the newest of this player).
-int Install(InstallSession& session, bool restore, const std::string& backup) {
+// An install, or a restore from the backup (empty: the newest of this player).
+ExitStatus Run(InstallSession& session, Operation operation, const std::string& backup) {
     ConsoleProgress progress(stdout, platform::StandardOutputIsTerminal());
-    InterruptsDuringWrites interrupts;
+    InterruptsDuringWrites interrupts(operation);
     const std::string path = session.Drive().Path;
     const InstallCallbacks callbacks{
         .ProcessMessages =
@@ -222,6 +299,7 @@ int Install(InstallSession& session, bool restore, const std::string& backup) {
                 std::printf("Every check passed; writing to %s.\n", path.c_str());
             },
     };
+    const bool restore = operation == Operation::Restore;
     const InstallResult result =
         restore ? session.Restore(callbacks, backup) : session.Run(callbacks);
     progress.Finish();
@@ -233,24 +311,39 @@ int Install(InstallSession& session, bool restore, const std::string& backup) {
             std::printf("The installation completed successfully\n");
         }
         PrintLines(AfterInstall(result.Release).English);
-        if (!restore) {
-            ReportBackup(result.BackupPath, false);
-        }
-        return 0;
+        ReportBackup(result.BackupPath, operation, false);
+        return ExitStatus::Done;
     }
-    ReportFailure(result.Failure);
-    if (!restore) {
-        ReportBackup(result.BackupPath, result.Failure.PlayerWritten);
-    }
-    return 1;
+    ReportFailure(result.Failure, operation);
+    ReportBackup(result.BackupPath, operation, result.Failure.PlayerWritten);
+    return result.Failure.PlayerWritten ? ExitStatus::PartlyWritten : ExitStatus::NothingWritten;
 }
 
-int ListBackups() {
+// Why the backups' folder cannot be listed, in the system's words; nothing when it can, or when
+// nothing is there yet (no install has kept a backup).
+std::optional<std::string> FolderUnusable(const std::string& directory) {
+    namespace fs = std::filesystem;
+    const fs::path folder = platform::NativePath(directory);
+    std::error_code listing;
+    const fs::directory_iterator entries(folder, listing);
+    std::error_code lookedAt;
+    if (!listing || !fs::exists(fs::symlink_status(folder, lookedAt))) {
+        return std::nullopt;
+    }
+    return listing.message();
+}
+
+ExitStatus ListBackups() {
     const std::string directory = platform::BackupDirectory();
+    if (const std::optional<std::string> why = FolderUnusable(directory)) {
+        std::fprintf(stderr, "The backups' folder %s cannot be used: %s\n", directory.c_str(),
+                     why->c_str());
+        return ExitStatus::NothingWritten;
+    }
     const std::vector<KeptBackup> kept = KeptBackups(directory);
     if (kept.empty()) {
         std::printf("No backups in %s\n", directory.c_str());
-        return 0;
+        return ExitStatus::Done;
     }
     std::printf("Backups in %s, newest first:\n", directory.c_str());
     for (const KeptBackup& backup : kept) {
@@ -259,30 +352,31 @@ int ListBackups() {
                     backup.Identity.CarriedOurFirmware ? "it then carried this installer's firmware"
                                                        : "its own firmware");
     }
-    return 0;
+    return ExitStatus::Done;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    int status = 0;
+    ExitStatus status = ExitStatus::Done;
     const std::optional<Options> options = ParseOptions(argc, argv, status);
     if (!options) {
-        return status;
+        return static_cast<int>(status);
     }
     if (options->action == Action::ListBackups) {
-        return ListBackups();
+        return static_cast<int>(ListBackups());
     }
     const bool restore = options->action == Action::Restore;
+    const Operation operation = restore ? Operation::Restore : Operation::Install;
     {
         const std::optional<std::string> chosen = ChoosePlayer(options->drive, !options->yes);
         if (!chosen) {
-            return 1;
+            return static_cast<int>(ExitStatus::NothingWritten);
         }
         InstallSession session({platform::OwnProgramPath(), false, options->eject});
         if (const std::optional<InstallFailure> failure = session.Find(*chosen)) {
-            ReportUnavailable(*failure);
-            return 1;
+            ReportUnavailable(*failure, operation);
+            return static_cast<int>(ExitStatus::NothingWritten);
         }
         if (restore) {
             std::printf(
@@ -296,20 +390,20 @@ int main(int argc, char** argv) {
         ShowMounts(session.Mounts());
         if (!options->yes && !Confirmed(restore ? "restore" : "install")) {
             std::printf("Not confirmed; nothing was written to the player.\n");
-            return 1;
+            return static_cast<int>(ExitStatus::NothingWritten);
         }
         if (const std::optional<InstallFailure> failure = session.UnmountPlayer()) {
-            ReportUnavailable(*failure);
-            return 1;
+            ReportUnavailable(*failure, operation);
+            return static_cast<int>(ExitStatus::NothingWritten);
         }
         // Until here an interrupt ends the program at once, which leaves nothing behind; from here
         // on the session decides when it may stop.
         platform::CatchInterrupts();
-        status = Install(session, restore, options->backup);
+        status = Run(session, operation, options->backup);
     }
     // The session is gone with its work files; an interrupt that arrived ends the program now, the
     // way it asked to, once what was said has left the buffers.
     std::fflush(nullptr);
     platform::EndAsInterrupted();
-    return status;
+    return static_cast<int>(status);
 }

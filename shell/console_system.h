@@ -1,6 +1,9 @@
 // What the installer tells its user about the system it runs on: the rights that raw disks need,
-// what to do when no player is found, and where the work files go.
+// what to do when no player is found, where the work files go, and how a path is written on its
+// command line.
 #pragma once
+
+#include <string>
 
 namespace sorvex {
 
@@ -12,5 +15,9 @@ extern const char* const NotFoundAdvice;
 
 // The environment variable that names the temporary directory, where the work files go.
 extern const char* const TemporaryDirectoryVariable;
+
+// The path as one word of a command line that the user pastes into this system's command
+// interpreter: it reaches the program unchanged, and nothing in it runs.
+std::string CommandLineWord(const std::string& path);
 
 } // namespace sorvex

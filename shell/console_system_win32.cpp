@@ -1,4 +1,7 @@
-// On Windows, raw disks need a command prompt run as administrator.
+// On Windows, raw disks need a command prompt run as administrator. That prompt has no command
+// substitution, and between double quotes it takes blanks, "&", "|", "<", ">", "(", ")" and "^"
+// literally; a path cannot hold a double quote. Unlike in the tool's script, "%" is not doubled:
+// typed at the prompt, "%%" stays two.
 #include "shell/console_system.h"
 
 namespace sorvex {
@@ -9,5 +12,9 @@ const char* const NotFoundAdvice =
     "Attach the player and run sorvex-install from a command prompt opened as administrator.";
 
 const char* const TemporaryDirectoryVariable = "TMP";
+
+std::string CommandLineWord(const std::string& path) {
+    return "\"" + path + "\"";
+}
 
 } // namespace sorvex

@@ -132,6 +132,11 @@ constexpr char JapaneseStopped[] =
     "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x8b\x82\xf0\x92\x86\x8e\x7e\x82\xb5\x82\xdc\x82"
     "\xb5\x82\xbd\x81\x42\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcd\x95\xcf\x8d\x58\x82\xb3"
     "\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1";
+// 復元を中止しました。アイポッドは変更されていません
+constexpr char JapaneseRestoreStopped[] =
+    "\x95\x9c\x8c\xb3\x82\xf0\x92\x86\x8e\x7e\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42"
+    "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcd\x95\xcf\x8d\x58\x82\xb3\x82\xea"
+    "\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1";
 
 // 複数のアイポッドが接続されています。インストールするアイポッドだけを接続してください
 constexpr char JapaneseSeveralPlayers[] =
@@ -183,6 +188,11 @@ InstallReason WriteFailed(const InstallFailure& failure) {
     return reason;
 }
 
+// What the advice asks the user to run again: the operation that failed.
+const char* RunAgain(Operation operation) {
+    return operation == Operation::Restore ? "the restore" : "sorvex-install";
+}
+
 InstallReason InUse(const InstallFailure& failure) {
     if (!failure.Detail.empty()) {
         return {"The player is in use: " + failure.Subject + " is mounted on " + failure.Detail +
@@ -197,7 +207,7 @@ InstallReason InUse(const InstallFailure& failure) {
 
 } // namespace
 
-InstallReason ReasonFor(const InstallFailure& failure) {
+InstallReason ReasonFor(const InstallFailure& failure, Operation operation) {
     const std::string subject = Bracketed(failure.Subject);
     switch (failure.Cause) {
     case FailureCause::NotFound:
@@ -239,13 +249,12 @@ InstallReason ReasonFor(const InstallFailure& failure) {
                     failure.Subject,
                 JapaneseUnfinishedInstall + subject};
     case FailureCause::InstallerUnreadable:
-        if (!failure.Detail.empty()) {
-            return {"The installer's file does not carry both root filesystem images" + subject,
-                    JapaneseNoImages + subject};
-        }
         return {"The installer's file could not be read" +
                     Bracketed(AtByte(failure.Position, "at byte ")) + subject,
                 JapaneseInstallerUnreadable + subject};
+    case FailureCause::InstallerIncomplete:
+        return {"The installer's file does not carry both root filesystem images" + subject,
+                JapaneseNoImages + subject};
     case FailureCause::InstallerDamaged:
         return {"The installer file is damaged (" + failure.Subject +
                     " differs from what was built); download it again",
@@ -272,6 +281,10 @@ InstallReason ReasonFor(const InstallFailure& failure) {
                 JapaneseReadBackDiffers + Bracketed(AtByte(failure.Position, JapaneseByte)) +
                     subject};
     case FailureCause::Stopped:
+        if (operation == Operation::Restore) {
+            return {"The restore was stopped before anything was written to the player",
+                    JapaneseRestoreStopped};
+        }
         return {"The installation was stopped before anything was written to the player",
                 JapaneseStopped};
     case FailureCause::SeveralPlayers:
@@ -282,22 +295,24 @@ InstallReason ReasonFor(const InstallFailure& failure) {
     return {};
 }
 
-std::string AdviceFor(const InstallFailure& failure) {
+std::string AdviceFor(const InstallFailure& failure, Operation operation) {
+    const std::string again = std::string(RunAgain(operation)) + " again";
     switch (failure.Cause) {
     case FailureCause::NotFound:
         return NotFoundAdvice;
     case FailureCause::NoRights:
-        return std::string("Run sorvex-install again with ") + DiskRights + ".";
+        return "Run " + again + " with " + DiskRights + ".";
     case FailureCause::InUse:
         return "Unmount or eject " + failure.Subject +
-               " (or close the program that has it open), then run sorvex-install again.";
+               " (or close the program that has it open), then run " + again + ".";
     case FailureCause::Changed:
-        return "Check that only the player you mean to install onto is attached, then run "
-               "sorvex-install again.";
+        return std::string("Check that only the player you mean to ") +
+               (operation == Operation::Restore ? "put back" : "install onto") +
+               " is attached, then run " + again + ".";
     case FailureCause::NoSpace:
         return "Free " + Mebibytes(failure.BytesNeeded) + " MiB there, or set " +
-               TemporaryDirectoryVariable +
-               " to a directory with more space, then run sorvex-install again.";
+               TemporaryDirectoryVariable + " to a directory with more space, then run " + again +
+               ".";
     case FailureCause::WorkFilesFailed:
         return std::string("Check that the temporary directory can be written, or set ") +
                TemporaryDirectoryVariable + " to another one.";
@@ -316,6 +331,7 @@ std::string AdviceFor(const InstallFailure& failure) {
                "holds the backup the first installation kept (sorvex-install --list-backups shows "
                "a folder's backups), then run sorvex-install again.";
     case FailureCause::InstallerUnreadable:
+    case FailureCause::InstallerIncomplete:
         return "The installer's file is damaged or incomplete; download it again.";
     case FailureCause::InstallerDamaged:
         return "Download the installer again; nothing was written to the player.";
@@ -332,17 +348,22 @@ std::string AdviceFor(const InstallFailure& failure) {
         return "Choose another backup of this player (sorvex-install --list-backups); nothing was "
                "written to the player.";
     case FailureCause::WriteFailed:
+        if (operation == Operation::Restore) {
+            return "Reconnect the player and run the restore again; if the player no longer "
+                   "starts, restore it with its own recovery mode.";
+        }
         return "Reconnect the player and run sorvex-install again, or put it back as it was with "
                "sorvex-install --restore; if the player no longer starts, restore it with its own "
                "recovery mode.";
     case FailureCause::ReadBackDiffers:
-        return "Reconnect the player, through another port or cable if you can, and run "
-               "sorvex-install again; if this keeps happening, the player's disk is failing.";
+        return "Reconnect the player, through another port or cable if you can, and run " + again +
+               "; if this keeps happening, the player's disk is failing.";
     case FailureCause::Stopped:
-        return "Run sorvex-install again when you want to install.";
+        return operation == Operation::Restore
+                   ? "Run the restore again when you want to put the player back."
+                   : "Run sorvex-install again when you want to install.";
     case FailureCause::SeveralPlayers:
-        return "Detach the other players, or choose one with --drive PATH, then run "
-               "sorvex-install again.";
+        return "Detach the other players, or choose one with --drive PATH, then run " + again + ".";
     }
     return "";
 }

@@ -58,10 +58,11 @@ PlayerSearchResult SearchForPlayer(bool japanese) {
     return result;
 }
 
-// The install, or with a backup the restore from it.
-void RunSequence(TForm1& form, const std::string& installerPath, const std::string& backup) {
+// The install, or the restore from the backup.
+void RunSequence(TForm1& form, const std::string& installerPath, sorvex::Operation operation,
+                 const std::string& backup = "") {
     const bool japanese = JapaneseUi == 1;
-    const bool restore = !backup.empty();
+    const bool restore = operation == sorvex::Operation::Restore;
     if (restore) {
         sorvex::RemoveWorkFiles(ProcessWorkFiles);
     }
@@ -101,11 +102,14 @@ void RunSequence(TForm1& form, const std::string& installerPath, const std::stri
             InTheWindowsLanguage(sorvex::AfterInstall(result.Release), japanese);
         form.ShowDone((after.empty() ? "" : "\n" + after) + kept);
     } else if (result.Failure.Cause != sorvex::FailureCause::Stopped) {
-        // Once the player was written, the backup that was kept puts it back from this window.
-        const bool offer = !restore && result.Failure.PlayerWritten && !result.BackupPath.empty();
+        // Once the player was written, the backup that was kept, or was being put back, puts it
+        // back from this window: after a restore cut short, the same restore again.
+        const bool offer = result.Failure.PlayerWritten && !result.BackupPath.empty();
         const std::string restoreLine =
             offer ? "\n" + InTheWindowsLanguage(sorvex::RestoreNotice(), japanese) : "";
-        form.ShowFailure(InTheWindowsLanguage(result.Failure, japanese) + kept + restoreLine);
+        form.ShowFailure(
+            InTheWindowsLanguage(sorvex::ReasonFor(result.Failure, operation), japanese) + kept +
+            restoreLine);
         if (offer) {
             form.OfferRestore(result.BackupPath);
         }
@@ -130,10 +134,13 @@ WindowServices InstallerServices(std::string installerPath) {
         .FindPlayer = SearchForPlayer,
         .NameWorkFiles = [] { sorvex::NameWorkFiles(ProcessWorkFiles); },
         .RemoveWorkFiles = [] { sorvex::RemoveWorkFiles(ProcessWorkFiles); },
-        .InstallSequence = [installerPath](TForm1& form) { RunSequence(form, installerPath, ""); },
+        .InstallSequence =
+            [installerPath](TForm1& form) {
+                RunSequence(form, installerPath, sorvex::Operation::Install);
+            },
         .RestoreSequence =
             [installerPath](TForm1& form, const std::string& backup) {
-                RunSequence(form, installerPath, backup);
+                RunSequence(form, installerPath, sorvex::Operation::Restore, backup);
             },
         .CatchInterrupts = CatchInterrupts,
     };

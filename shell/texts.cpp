@@ -15,6 +15,7 @@ const WindowTexts EnglishTexts = {
     .RestoreButton = "&Restore",
     .Restoring = "Now Restoring",
     .Restored = "The restore completed successfully",
+    .RestoreFailed = "Failed In Restore",
 };
 
 const WindowTexts JapaneseTexts = {
@@ -48,6 +49,8 @@ const WindowTexts JapaneseTexts = {
     .Restoring = "\x95\x9c\x8c\xb3\x92\x86",
     // 復元完了
     .Restored = "\x95\x9c\x8c\xb3\x8a\xae\x97\xb9",
+    // 復元に失敗しました
+    .RestoreFailed = "\x95\x9c\x8c\xb3\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
 };
 
 const WindowTexts& TextsFor(bool japanese) {

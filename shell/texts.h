@@ -19,6 +19,9 @@ struct WindowTexts {
     const char* RestoreButton;
     const char* Restoring;
     const char* Restored;
+    // In the message box when a restore fails. The install's FailureMessage below has no Japanese
+    // form; this one, new with the restore, has.
+    const char* RestoreFailed;
 };
 
 extern const WindowTexts EnglishTexts;

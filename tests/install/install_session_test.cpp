@@ -267,7 +267,7 @@ const EarlyFailure EarlyFailures[] = {
          };
      }},
     {"AnInstallerFileWithoutImages", InstallStep::CheckRootImages,
-     FailureCause::InstallerUnreadable, [](InstallSessionTest&) {}, LINKED_INSTALLER},
+     FailureCause::InstallerIncomplete, [](InstallSessionTest&) {}, LINKED_INSTALLER},
     {"SectorZeroCannotBeSaved", InstallStep::PrepareBootSector, FailureCause::WorkFilesFailed,
      [](InstallSessionTest& t) { FailWritesFrom(t, InstallStep::PrepareBootSector, -1); }},
     {"AMusicPartitionInsideTheLinuxPartition", InstallStep::CheckPlayerTable,

@@ -1,6 +1,7 @@
-// sorvex-install as delivered, run as a user runs it: its options, no player, a player in use, an
-// answer other than "yes", a whole install with plain progress lines into a pipe, a failure with
-// its reason and advice, and Ctrl-C before and during the writes.
+// sorvex-install as delivered, run as a user runs it: its options and wrong command lines, no
+// player, a player in use, an answer other than "yes", a whole install with plain progress lines
+// into a pipe, a failure with its reason and advice, a failure after the first write with the
+// command that puts the player back, its exit statuses, and Ctrl-C before and during the writes.
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
 #include "tests/fixtures/loop_disk.h"
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -35,10 +37,12 @@ struct Outcome {
     std::string output; // standard output and standard error together
 };
 
+// The installer run through /bin/sh, its input given, after what `before` sets up in that shell.
 Outcome RunInstaller(const std::string& arguments, const std::string& input = "",
-                     const std::string& installer = DELIVERED_INSTALLER) {
-    const std::string command =
-        "printf %s " + Quoted(input) + " | " + Quoted(installer) + " " + arguments + " 2>&1";
+                     const std::string& installer = DELIVERED_INSTALLER,
+                     const std::string& before = "") {
+    const std::string command = before + "printf %s " + Quoted(input) + " | " + Quoted(installer) +
+                                " " + arguments + " 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     Outcome outcome{-1, ""};
     std::array<char, 4096> buffer{};
@@ -54,20 +58,55 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-TEST(Console, AnswersItsOptions) {
+// Every write at or past `byte`, to any file, fails as a full disk's would (EFBIG), in the
+// installer and whatever it starts: a player whose disk gives out part way through.
+std::string WritesFailFrom(std::int64_t byte) {
+    return "trap '' XFSZ; ulimit -f " + std::to_string(byte / 512) + "; ";
+}
+
+// Past the staged copy of the new firmware, the first write of an install, and before the end of
+// the root filesystem, its last but one: an install cut there has written to the player.
+constexpr std::int64_t CutWithinTheRootImage = 16 * 1024 * 1024;
+
+// With a player attached, a wrong command line is refused before anything is looked at; the
+// player's backups and what it holds stay as they are.
+TEST(Console, AnswersItsOptionsAndRefusesAWrongCommandLine) {
+    fixtures::TestDirectory directory;
+    fixtures::PlayerTestDisk player{directory};
     struct Case {
         const char* arguments;
         int status;
         const char* shows;
     };
-    for (const Case& c :
-         {Case{"--help", 0, "Usage: sorvex-install [--yes]"},
-          Case{"--version", 0, "sorvex-install 0."}, Case{"--force", 1, "unknown option '--force'"},
-          Case{"--drive", 1, "unknown option '--drive'"}}) {
+    const Case cases[] = {
+        {"--help", 0, "Usage: sorvex-install [--yes]"},
+        {"--help", 0, "  3  it failed after writing to the player began"},
+        {"--version", 0, "sorvex-install 0."},
+        {"--force", 2, "sorvex-install: unknown option '--force'"},
+        {"--yes drive0.img", 2, "sorvex-install: unknown option 'drive0.img'"},
+        {"--drive", 2, "sorvex-install: --drive needs the path of a player"},
+        {"--drive --yes", 2, "sorvex-install: --drive needs the path of a player"},
+        {"--drive ''", 2, "sorvex-install: --drive needs the path of a player"},
+        {"--drive /dev/sdb --drive /dev/sdc", 2,
+         "sorvex-install: --drive is given twice, with different paths"},
+        {"--restore --list-backups", 2,
+         "sorvex-install: --restore and --list-backups cannot be used together"},
+        {"--list-backups --restore b.sorvex-backup", 2,
+         "sorvex-install: --restore and --list-backups cannot be used together"},
+        {"--restore a.sorvex-backup --restore b.sorvex-backup", 2,
+         "sorvex-install: --restore is given twice, with different backups"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const Outcome outcome = RunInstaller(c.arguments);
+        const Outcome outcome = RunInstaller(c.arguments, "yes\n");
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_TRUE(Contains(outcome.output, c.shows)) << outcome.output;
+        if (c.status == 2) {
+            EXPECT_TRUE(Contains(outcome.output, "Usage: sorvex-install")) << outcome.output;
+            EXPECT_FALSE(Contains(outcome.output, "Found the player")) << outcome.output;
+        }
+        EXPECT_EQ(fixtures::ReadFile(player.Image()), player.Original());
+        EXPECT_FALSE(std::filesystem::exists(directory.File("backups")));
     }
 }
 
@@ -269,7 +308,141 @@ TEST(Console, ReportsAFailureWithItsReason) {
     EXPECT_EQ(fixtures::ReadFile(player.Image()), player.Original());
 }
 
-// The backup an install keeps is named, listed, refused when damaged, and puts the player back.
+// A failure once the player has been written ends with 3 and names the backup that puts it back,
+// with the command that does, on a line of its own; a restore cut so says it in its own words and
+// names the backup it was putting back, and run again as it says, it gives the original disk back.
+TEST(Console, AFailureAfterTheFirstWriteEndsWithThreeAndNamesTheBackup) {
+    struct Case {
+        const char* name;
+        bool installedFirst;
+        const char* arguments;
+        const char* reason;
+        const char* advice;
+        // What follows the advice, with the backup's path.
+        std::function<std::string(const std::string& kept)> backupLines;
+    };
+    const Case cases[] = {
+        {"an install", false, "--yes",
+         "Failed In Installation: Writing the root filesystem to the player failed (at byte ",
+         "Reconnect the player and run sorvex-install again, or put it back as it was with "
+         "sorvex-install --restore;",
+         [](const std::string& kept) {
+             return "The backup of everything the install changes is at " + kept +
+                    ". To put the player back as it was:\n  sorvex-install --restore " +
+                    Quoted(kept) + "\n";
+         }},
+        {"a restore", true, "--restore --yes",
+         "Failed In Restore: Writing the backup to the player failed (at byte ",
+         "Reconnect the player and run the restore again;",
+         [](const std::string& kept) {
+             return "The backup is still kept at " + kept +
+                    ". To put the player back as it was, run the restore again:\n"
+                    "  sorvex-install --restore " +
+                    Quoted(kept) + "\n";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::TestDirectory directory;
+        fixtures::PlayerTestDisk player{directory};
+        if (c.installedFirst) {
+            ASSERT_EQ(RunInstaller("--yes").status, 0);
+        }
+        const Bytes before = fixtures::ReadFile(player.Image());
+        const Outcome cut = RunInstaller(c.arguments, "", DELIVERED_INSTALLER,
+                                         WritesFailFrom(CutWithinTheRootImage));
+        EXPECT_EQ(cut.status, 3) << cut.output;
+        EXPECT_NE(fixtures::ReadFile(player.Image()), before);
+        const std::string kept =
+            std::filesystem::directory_iterator(directory.File("backups"))->path().string();
+        for (const std::string& part :
+             {std::string(c.reason), std::string("The player had already been partly written.\n"),
+              std::string(c.advice), c.backupLines(kept)}) {
+            EXPECT_TRUE(Contains(cut.output, part)) << part << "\nin:\n" << cut.output;
+        }
+
+        const Outcome again = RunInstaller("--restore " + Quoted(kept) + " --yes");
+        EXPECT_EQ(again.status, 0) << again.output;
+        EXPECT_TRUE(fixtures::ReadFile(player.Image()) == player.Original());
+    }
+}
+
+// The command that puts the player back is pasted into the shell as printed, from a backups'
+// folder whose name holds a command substitution, backquotes, a single quote and blanks: the
+// restore runs with exactly that backup, and nothing else runs.
+TEST(Console, ThePrintedRestoreCommandRunsNothingElse) {
+    fixtures::TestDirectory directory;
+    fixtures::PlayerTestDisk player{directory};
+    const std::string backups =
+        directory.File("it's kept $(touch substituted) `touch backquoted` here");
+    fixtures::ScopedVariable backupDirectory("SORVEX_BACKUP_DIR", backups);
+    const Outcome cut =
+        RunInstaller("--yes", "", DELIVERED_INSTALLER, WritesFailFrom(CutWithinTheRootImage));
+    ASSERT_EQ(cut.status, 3) << cut.output;
+    const std::string prompt = "  sorvex-install --restore ";
+    const std::size_t at = cut.output.find(prompt);
+    ASSERT_NE(at, std::string::npos) << cut.output;
+    const std::string line = cut.output.substr(at, cut.output.find('\n', at) - at);
+
+    // Pasted into a shell in a folder of its own, where sorvex-install is the one on the path.
+    const std::string pasted = directory.File("pasted");
+    std::filesystem::create_directories(pasted + "/bin");
+    std::filesystem::create_symlink(DELIVERED_INSTALLER, pasted + "/bin/sorvex-install");
+    std::ofstream(pasted + "/line.sh") << line << "\n";
+    const Outcome restored = RunInstaller(
+        "line.sh", "yes\n", "/bin/sh",
+        "cd " + Quoted(pasted) + " && PATH=" + Quoted(pasted + "/bin") + ":\"$PATH\" && ");
+    EXPECT_EQ(restored.status, 0) << line << "\n" << restored.output;
+    const std::string kept = std::filesystem::directory_iterator(backups)->path().string();
+    EXPECT_TRUE(Contains(restored.output, "The player is back as the backup " + kept + " holds it"))
+        << restored.output;
+    EXPECT_TRUE(fixtures::ReadFile(player.Image()) == player.Original());
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::directory_iterator(pasted)) {
+        made.push_back(entry.path().filename().string());
+    }
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"bin", "line.sh"}));
+    for (const char* name : {"substituted", "backquoted"}) {
+        EXPECT_FALSE(std::filesystem::exists(directory.File(name))) << name;
+    }
+}
+
+// The backups' folder as --list-backups finds it: not there yet, which is no failure, or there
+// but no folder it can list, which it says with the system's reason.
+TEST(Console, ListsTheBackupsOrSaysWhyTheirFolderCannotBeUsed) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& folder)> make;
+        int status;
+        // What is said, before and after the folder's path.
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"not made yet", [](const std::string&) {}, 0, "No backups in ", "\n"},
+        {"a file", [](const std::string& folder) { std::ofstream(folder) << "kept\n"; }, 1,
+         "The backups' folder ", " cannot be used: Not a directory\n"},
+        {"a link to nothing",
+         [](const std::string& folder) {
+             std::filesystem::create_symlink(folder + "-gone", folder);
+         },
+         1, "The backups' folder ", " cannot be used: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::TestDirectory directory;
+        const std::string folder = directory.File("backups");
+        fixtures::ScopedVariable backups("SORVEX_BACKUP_DIR", folder);
+        c.make(folder);
+        const Outcome outcome = RunInstaller("--list-backups");
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_TRUE(Contains(outcome.output, c.before + folder + c.after)) << outcome.output;
+    }
+}
+
+// The backup an install keeps is named, listed, refused when damaged, and puts the player back.}
+
 TEST(Console, NamesListsAndRestoresTheBackup) {
     fixtures::TestDirectory directory;
     fixtures::PlayerTestDisk player{directory};

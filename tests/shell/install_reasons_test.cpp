@@ -1,7 +1,7 @@
-// The reason for every cause of a failed install, as the console prints it and the window's label
-// shows it: English letter for letter, Japanese as Shift-JIS that reads exactly as it should, each
-// with the partition, directory, file, mount point, tool message or byte position it is about;
-// and the console's advice for each.
+// The reason for every cause of a failed install or restore, as the console prints it and the
+// window's label shows it: English letter for letter, Japanese as Shift-JIS that reads exactly as
+// it should, each with the partition, directory, file, mount point, tool message or byte position
+// it is about; and the console's advice for each, which after a restore runs the restore again.
 #include "shell/install_reasons.h"
 #include "shell/release_texts.h"
 #include "ui/qt/shift_jis.h"
@@ -16,6 +16,7 @@ struct Case {
     const char* english;
     const char* japanese;
     const char* advice; // a part of it
+    Operation operation = Operation::Install;
 };
 
 InstallFailure Failure(FailureCause cause, std::string subject = "", std::string detail = "",
@@ -88,8 +89,7 @@ const Case Cases[] = {
     {Failure(FailureCause::InstallerUnreadable, "/usr/bin/sorvex-install"),
      "The installer's file could not be read (/usr/bin/sorvex-install)",
      "インストーラーのファイルを読み込めませんでした (/usr/bin/sorvex-install)", "download it"},
-    {Failure(FailureCause::InstallerUnreadable, "/usr/bin/sorvex-install",
-             "it does not carry both root filesystem images"),
+    {Failure(FailureCause::InstallerIncomplete, "/usr/bin/sorvex-install"),
      "The installer's file does not carry both root filesystem images (/usr/bin/sorvex-install)",
      "インストーラーのファイルにルートファイルシステムのイメージがありません "
      "(/usr/bin/sorvex-install)",
@@ -129,15 +129,58 @@ const Case Cases[] = {
      "onto",
      "複数のアイポッドが接続されています。インストールするアイポッドだけを接続してください",
      "choose one with --drive PATH"},
+    // The same causes after a restore: what was stopped, and what to run again.
+    {Failure(FailureCause::Stopped),
+     "The restore was stopped before anything was written to the player",
+     "復元を中止しました。アイポッドは変更されていません",
+     "Run the restore again when you want to put the player back.", Operation::Restore},
+    {Failure(FailureCause::WriteFailed, "/dev/sdb", "", 49664, InstallStep::StartStagedSystem),
+     "Writing the backup to the player failed (at byte 49664)",
+     "バックアップの書き戻しに失敗しました (バイト 49664)",
+     "Reconnect the player and run the restore again; if the player no longer starts, restore it "
+     "with its own recovery mode.",
+     Operation::Restore},
+    {Failure(FailureCause::InUse, "/dev/sdb2"),
+     "The player is in use: another program has /dev/sdb2 open. Close it, or unmount or eject "
+     "it, first",
+     "アイポッドは使用中です: /dev/sdb2 を他のプログラムが使っています。先に閉じるか、"
+     "アンマウントまたは取り出してください",
+     "(or close the program that has it open), then run the restore again.", Operation::Restore},
+    {Failure(FailureCause::Changed, "/dev/sdb", "its first sector changed since it was checked"),
+     "The player changed since it was checked (/dev/sdb): its first sector changed since it was "
+     "checked",
+     "確認したときからアイポッドが変わりました (/dev/sdb)",
+     "Check that only the player you mean to put back is attached, then run the restore again.",
+     Operation::Restore},
+    {Failure(FailureCause::NoRights, "/dev/sdb"),
+     "This user may not read and write the player (/dev/sdb)",
+     "アイポッドを読み書きする権限がありません (/dev/sdb)",
+     "Run the restore again with root rights.", Operation::Restore},
 };
 
 TEST(InstallReasons, EachCauseHasItsOwnWordsInBothLanguagesAndAdvice) {
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.english);
-        const InstallReason reason = ReasonFor(c.failure);
+        const InstallReason reason = ReasonFor(c.failure, c.operation);
         EXPECT_EQ(reason.English, c.english);
         EXPECT_EQ(ShiftJisToUtf8(reason.Japanese), c.japanese);
-        EXPECT_NE(AdviceFor(c.failure).find(c.advice), std::string::npos) << AdviceFor(c.failure);
+        const std::string advice = AdviceFor(c.failure, c.operation);
+        EXPECT_NE(advice.find(c.advice), std::string::npos) << advice;
+    }
+}
+
+// Whatever stopped a restore, its advice never sends the user to the install.
+TEST(InstallReasons, ARestoreIsNeverAdvisedToRunTheInstallAgain) {
+    for (const FailureCause cause :
+         {FailureCause::NotFound, FailureCause::NoRights, FailureCause::InUse,
+          FailureCause::Changed, FailureCause::PlayerUnreadable, FailureCause::PlayerDoesNotFit,
+          FailureCause::NoBackup, FailureCause::BackupUnusable, FailureCause::WriteFailed,
+          FailureCause::ReadBackDiffers, FailureCause::Stopped, FailureCause::SeveralPlayers}) {
+        const std::string advice = AdviceFor(Failure(cause, "/dev/sdb"), Operation::Restore);
+        SCOPED_TRACE(advice);
+        EXPECT_EQ(advice.find("sorvex-install again"), std::string::npos);
+        EXPECT_EQ(advice.find("to install"), std::string::npos);
+        EXPECT_EQ(advice.find("install onto"), std::string::npos);
     }
 }
 

@@ -3,6 +3,7 @@
 // Cancel before the first write, and "&Finish". Each test has its own drive directory, TMPDIR and
 // copy of the delivered installer.
 #include "disk/disk_map.h"
+#include "disk/firmware_format.h"
 #include "disk/little_endian.h"
 #include "disk/sector.h"
 #include "fake_installer.h"
@@ -213,6 +214,49 @@ TEST_P(InstallerWindow, RestoresAPlayerLeftHalfWrittenByAFailedInstall) {
         << label;
     ASSERT_NE(Player(), player.Original());
     ASSERT_TRUE(form.Button3->Visible);
+    EXPECT_TRUE(form.Button3->Enabled);
+    EXPECT_FALSE(form.Button1->Enabled);
+
+    backend.Click(*form.Button3);
+    application.ProcessMessages();
+    EXPECT_EQ(backend.Messages().size(), 1u);
+    EXPECT_EQ(form.Label1->Caption, TextsFor(japanese).Restored);
+    EXPECT_TRUE(Player() == player.Original()) << "not the original disk";
+}
+
+// A restore whose write of the boot-table sector fails, after the copy of the player's own system
+// was written: the restore's own heading, the reason and where the backup is, and Restore offered
+// again, which then gives the original disk back.
+TEST_P(InstallerWindow, OffersARestoreCutShortAgainUnderItsOwnHeading) {
+    const bool japanese = GetParam();
+    {
+        InstallSession session({installer, false});
+        ASSERT_FALSE(session.Find().has_value());
+        ASSERT_TRUE(session.Run({}).Succeeded);
+    }
+    const fs::path kept = *fs::directory_iterator(directory.File("backups"));
+    TForm1& form = Create(japanese);
+    ASSERT_TRUE(form.Button3->Visible);
+    platform::SetWriteFault([](std::int64_t position, std::size_t) {
+        return position == FirmwareOffset + static_cast<std::int64_t>(BootTableOffset);
+    });
+    backend.Click(*form.Button3);
+    application.ProcessMessages();
+    platform::SetWriteFault({});
+
+    ASSERT_EQ(backend.Messages().size(), 1u);
+    EXPECT_EQ(backend.Messages()[0].Text, TextsFor(japanese).RestoreFailed);
+    InstallFailure failure;
+    failure.Cause = FailureCause::WriteFailed;
+    failure.Step = InstallStep::StartStagedSystem;
+    failure.Position = FirmwareOffset + static_cast<std::int64_t>(BootTableOffset);
+    const InstallReason reason = ReasonFor(failure, Operation::Restore);
+    const InstallReason backup = BackupKept(kept.string());
+    const InstallReason offer = RestoreNotice();
+    EXPECT_EQ(form.Label1->Caption,
+              japanese ? reason.Japanese + "\n" + backup.Japanese + "\n" + offer.Japanese
+                       : reason.English + "\n" + backup.English + "\n" + offer.English);
+    EXPECT_TRUE(form.Button3->Visible);
     EXPECT_TRUE(form.Button3->Enabled);
     EXPECT_FALSE(form.Button1->Enabled);
 

@@ -29,6 +29,7 @@ const Expected Table[] = {
     {&WindowTexts::RestoreButton, "&Restore", "復元(&R)"},
     {&WindowTexts::Restoring, "Now Restoring", "復元中"},
     {&WindowTexts::Restored, "The restore completed successfully", "復元完了"},
+    {&WindowTexts::RestoreFailed, "Failed In Restore", "復元に失敗しました"},
 };
 
 TEST(Texts, EnglishAreAsciiLetterForLetterAndJapaneseDecodeExactly) {

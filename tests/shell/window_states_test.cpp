@@ -274,6 +274,33 @@ TEST_P(WindowStates, RestoreOffered) {
     Record("restored");
 }
 
+// A restore that fails once it has begun to write: the restore's own heading in its box, the
+// reason, where the backup is, and Restore offered again.
+TEST_P(WindowStates, RestoreFailedAfterWritingBegan) {
+    const bool japanese = GetParam().japanese;
+    installer.search.Backup = BackupPath;
+    sorvex::InstallFailure failure;
+    failure.Cause = sorvex::FailureCause::WriteFailed;
+    failure.Step = sorvex::InstallStep::RestoreFirmwareArea;
+    failure.PlayerWritten = true;
+    failure.Position = 1081856;
+    ui::testing::MessageBoxSeen box;
+    installer.sequence = [this, &failure, &box, japanese](TForm1& form) {
+        form.ShowInstalling();
+        form.ShowWritingBegun();
+        Settle();
+        native.CloseNextMessageBox(box);
+        form.ShowFailure(Reason(failure, japanese) + "\n" +
+                         InLanguage(sorvex::BackupKept(BackupPath), japanese) + "\n" +
+                         InLanguage(sorvex::RestoreNotice(), japanese));
+        form.OfferRestore(BackupPath);
+    };
+    Open();
+    native.Click(*Form1, *Form1->Button3);
+    EXPECT_EQ(box.Text, japanese ? "復元に失敗しました" : "Failed In Restore");
+    Record("restore-failed-after-writing-began");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLanguages, WindowStates,
                          testing::Values(Language{"en", false}, Language{"ja", true}),
                          [](const auto& param) { return std::string(param.param.name); });

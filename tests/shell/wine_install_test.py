@@ -16,7 +16,10 @@ builds from the player's own system image (split out of the old firmware area), 
 kernel and loader; the Linux partition equals the English root image and e2fsck finds it clean;
 the music partition is byte for byte as it was and fsck.fat finds it clean; nothing outside the
 plan changed; no work file is left. Then the backup the install kept is named, listed, and
-restored, which gives the original disk byte for byte.
+restored, which gives the original disk byte for byte. The backups' folder has a name that holds
+the command processor's metacharacters and a single quote: the command the install prints to put
+the player back, pasted into the command processor, gives the installer exactly that path and runs
+nothing else. A wrong command line ends with 2.
 """
 import argparse
 import os
@@ -39,6 +42,9 @@ DISK_SIZE = 96 * 1024 * 1024
 # Japanese and Cyrillic letters, which no ANSI code page holds both of.
 AWKWARD_TEMPORARY = ("tmp with blanks & mkdir INJECTED & ^& !PATH! (x) ; , = ' end "
                      "\u4e00\u6642 \u0412\u0440\u0435\u043c\u0435\u043d\u043d\u0430\u044f")
+
+# Where the backups go: a name that the command processor would cut at "&" or "(" unquoted.
+AWKWARD_BACKUPS = "backups & mkdir PASTED (x) ^& it's"
 
 failures = []
 
@@ -120,7 +126,7 @@ def run_installer(args, work, drives, temporary, arguments, answer=""):
                  % (windows_path(installer), arguments)).encode())
     environment = dict(os.environ, SORVEX_DRIVE_DIR=windows_path(drives),
                        SORVEX_TEST_TMP=windows_path(temporary),
-                       SORVEX_BACKUP_DIR=windows_path(os.path.join(work, "backups")))
+                       SORVEX_BACKUP_DIR=windows_path(os.path.join(work, AWKWARD_BACKUPS)))
     return run([args.wine, "cmd", "/d", "/c", windows_path(script)], env=environment,
                input=answer, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                errors="replace")
@@ -183,6 +189,9 @@ def main():
         result = run_installer(args, work, drives, temporary, "", "no\n")
         check(result.returncode == 1 and 'Type "yes" to install' in result.stdout,
               "it asks for a yes, and without one exits with 1")
+        result = run_installer(args, work, drives, temporary, "--yes --drive")
+        check(result.returncode == 2 and "--drive needs the path of a player" in result.stdout,
+              "--drive without a path is a wrong command line, exit status 2")
         check(read(disk) == original, "without a yes nothing is written")
 
         os.utime(temporary, (0, 0))
@@ -224,9 +233,14 @@ def main():
                     if "INJECTED" in names or "INJECTED" in files]
         check(not injected, "no command hidden in the temporary directory's name ran")
 
-        backups = os.listdir(os.path.join(work, "backups"))
+        backups = os.listdir(os.path.join(work, AWKWARD_BACKUPS))
         check(len(backups) == 1 and backups[0] in result.stdout,
               "the install names the backup it kept")
+        kept = windows_path(os.path.join(work, AWKWARD_BACKUPS, backups[0]))
+        printed = [line for line in result.stdout.splitlines()
+                   if line.startswith("  sorvex-install --restore ")]
+        check(printed == ['  sorvex-install --restore "%s"' % kept],
+              "the command that puts the player back stands on a line of its own, quoted")
         result = run_installer(args, work, drives, temporary, "--list-backups")
         check(result.returncode == 0 and backups[0] in result.stdout,
               "--list-backups shows the backup")
@@ -235,6 +249,23 @@ def main():
         check(result.returncode == 0 and "The player is back as the backup" in result.stdout,
               "sorvex-install.exe --restore --yes exits with 0 and says so")
         check(read(disk) == original, "the restored disk is the original byte for byte")
+
+        # The printed command, pasted: answered "no", it says which backup it would put back.
+        pasted = os.path.join(work, "pasted.bat")
+        with open(pasted, "wb") as f:
+            f.write(("@" + (printed + [""])[0].strip() + "\r\n").encode())
+        result = run([args.wine, "cmd", "/d", "/c", windows_path(pasted)],
+                     env=dict(os.environ, SORVEX_DRIVE_DIR=windows_path(drives),
+                              SORVEX_BACKUP_DIR=windows_path(os.path.join(work, AWKWARD_BACKUPS))),
+                     input="no\n", stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                     errors="replace", cwd=work)
+        print(result.stdout)
+        check(result.returncode == 1
+              and "put back as the backup %s holds it" % kept in result.stdout,
+              "the pasted command gives the installer exactly the backup's path")
+        pasted_ran = [root for root, names, files in os.walk(work)
+                      if "PASTED" in names or "PASTED" in files]
+        check(not pasted_ran, "nothing in the backups' folder name ran")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
