@@ -39,10 +39,6 @@ constexpr std::int64_t WholeSectors(std::int64_t length) {
     return (length + SectorSize - 1) / SectorSize * SectorSize;
 }
 
-constexpr std::int64_t LargestFile =
-    WholeSectors(static_cast<std::int64_t>(HeaderSize) + AreaBlocks + AreaLength +
-                 static_cast<std::int64_t>(HashSize));
-
 void PutLe64(std::vector<std::uint8_t>& bytes, std::size_t at, std::int64_t value) {
     PutLe32(bytes, at, static_cast<std::uint32_t>(value));
     PutLe32(bytes, at + 4, static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) >> 32));
@@ -91,8 +87,7 @@ class BackupStream {
 
   private:
     bool ReadPiece() {
-        const std::int64_t count =
-            std::min(static_cast<std::int64_t>(PieceSize), length_ - read_);
+        const std::int64_t count = std::min(static_cast<std::int64_t>(PieceSize), length_ - read_);
         if (count <= 0) {
             problem_ = BackupProblem::Truncated;
             return false;
@@ -182,12 +177,11 @@ BackupProblem ParseBackup(BackupStream& stream, std::int64_t length, BackupIdent
     if (GetLe32(header, 8) != FormatVersion) {
         return BackupProblem::UnknownVersion;
     }
-    std::vector<std::uint8_t> scratch;
+    // Where a block goes that is not kept.
+    std::vector<std::uint8_t> passing(area == nullptr ? TransferBlockSize : 0);
     if (area != nullptr) {
         area->clear();
         area->reserve(static_cast<std::size_t>(AreaLength));
-    } else {
-        scratch.resize(static_cast<std::size_t>(TransferBlockSize));
     }
     const std::int64_t end = stream.Hashed();
     for (std::int64_t done = 0; done < AreaLength; done += TransferBlockSize) {
@@ -211,12 +205,11 @@ BackupProblem ParseBackup(BackupStream& stream, std::int64_t length, BackupIdent
         if (end - stream.Taken() < static_cast<std::int64_t>(count)) {
             return BackupProblem::Truncated;
         }
-        std::span<std::uint8_t> block = std::span(scratch).first(std::min(count, scratch.size()));
         if (area != nullptr) {
             area->resize(area->size() + count);
-            block = std::span(*area).last(count);
         }
-        if (!stream.Take(block)) {
+        if (!stream.Take(area != nullptr ? std::span(*area).last(count)
+                                         : std::span(passing).first(count))) {
             return stream.Problem();
         }
     }
@@ -262,7 +255,7 @@ BackupProblem ReadBackupFile(const std::string& path, BackupIdentity& identity,
     if (length < 0) {
         return BackupProblem::Unreadable;
     }
-    if (length > LargestFile) {
+    if (length > LargestBackupFileSize()) {
         return BackupProblem::TooLarge;
     }
     BackupStream stream(opened.file, length, progress);
@@ -295,12 +288,12 @@ bool ReadsBackAs(const std::string& path, const std::vector<std::uint8_t>& bytes
             return false;
         }
         if (at < hashed) {
-            hash.Add(read.first(static_cast<std::size_t>(std::min<std::int64_t>(
-                static_cast<std::int64_t>(count), hashed - at))));
+            hash.Add(read.first(static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(count), hashed - at))));
         }
     }
-    return hash.Hex() == std::string(bytes.end() - static_cast<std::ptrdiff_t>(HashSize),
-                                     bytes.end());
+    return hash.Hex() ==
+           std::string(bytes.end() - static_cast<std::ptrdiff_t>(HashSize), bytes.end());
 }
 
 } // namespace
@@ -326,8 +319,8 @@ void BackupWriter::Add(std::span<const std::uint8_t> block) {
 
 std::vector<std::uint8_t> BackupWriter::Finish() {
     // Whole sectors, so the file can be written uncached everywhere.
-    const auto whole = static_cast<std::size_t>(
-        WholeSectors(static_cast<std::int64_t>(bytes_.size() + HashSize)));
+    const auto whole =
+        static_cast<std::size_t>(WholeSectors(static_cast<std::int64_t>(bytes_.size() + HashSize)));
     bytes_.resize(whole - HashSize, 0);
     const std::string hash = HashOf(bytes_, bytes_.size());
     bytes_.insert(bytes_.end(), hash.begin(), hash.end());
@@ -346,7 +339,8 @@ std::vector<std::uint8_t> BackupBytes(const PlayerBackup& backup) {
 }
 
 std::int64_t LargestBackupFileSize() {
-    return LargestFile;
+    return WholeSectors(static_cast<std::int64_t>(HeaderSize) + AreaBlocks + AreaLength +
+                        static_cast<std::int64_t>(HashSize));
 }
 
 std::string BackupName(const BackupIdentity& identity) {

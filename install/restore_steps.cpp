@@ -114,12 +114,13 @@ bool InstallSession::ChooseBackup() {
             return Fail(FailureOf(FailureCause::Stopped));
         }
         if (kept.Folder.Problem != BackupFolderProblem::None) {
-            return Fail(FailureOf(FailureCause::NoBackup, directory, BackupFolderText(kept.Folder)));
+            return Fail(
+                FailureOf(FailureCause::NoBackup, directory, BackupFolderText(kept.Folder)));
         }
         platform::OpenResult opened = platform::OpenForSharedRead(drive_.Path);
         if (opened.error != platform::OpenError::None) {
-            return Fail(PlayerFailure({TransferSide::Player, TransferAction::Open, opened.error},
-                                      false));
+            return Fail(
+                PlayerFailure({TransferSide::Player, TransferAction::Open, opened.error}, false));
         }
         std::vector<std::uint8_t> area;
         OwnSystem started{};
@@ -129,10 +130,9 @@ bool InstallSession::ChooseBackup() {
             return Fail(PlayerFailure(*failure, false));
         }
         // The player's original firmware before a later install's backup of this installer's own.
-        std::stable_partition(kept.Backups.begin(), kept.Backups.end(),
-                              [](const KeptBackup& backup) {
-                                  return !backup.Identity.CarriedOurFirmware;
-                              });
+        std::stable_partition(
+            kept.Backups.begin(), kept.Backups.end(),
+            [](const KeptBackup& backup) { return !backup.Identity.CarriedOurFirmware; });
         const auto found =
             std::find_if(kept.Backups.begin(), kept.Backups.end(), [&](const KeptBackup& backup) {
                 return RestoreMismatch(backup.Identity, player) == BackupMismatch::None;
@@ -170,9 +170,9 @@ bool InstallSession::CheckRestoreWrites() {
     const RestoreWritesCheck check = sorvex::CheckRestoreWrites(
         identity.SectorZero, backup_.Area, identity.OwnSystem, drive_.SectorZero, drive_.Length);
     if (check.Problem != RestoreWritesProblem::None) {
-        return Fail(FailureOf(FailureCause::BackupUnusable, backupPath_,
-                              RestoreWritesProblemText(check, identity.SectorZero,
-                                                       drive_.SectorZero)));
+        return Fail(
+            FailureOf(FailureCause::BackupUnusable, backupPath_,
+                      RestoreWritesProblemText(check, identity.SectorZero, drive_.SectorZero)));
     }
     return true;
 }

@@ -99,8 +99,7 @@ TEST(BackupInput, ARestoreRefusesWhatIsNotABackupFileBeforeHoldingThePlayer) {
         const char* says;
     };
     const Case cases[] = {
-        {"a folder", [](const std::string& path) { fs::create_directory(path); },
-         "it is a folder"},
+        {"a folder", [](const std::string& path) { fs::create_directory(path); }, "it is a folder"},
         {"a sparse file of 6 GiB",
          [](const std::string& path) { fixtures::MakeSparseFile(path, 6 * 1024 * fixtures::MiB); },
          "larger than any backup"},
@@ -139,8 +138,8 @@ TEST(BackupFolder, KeepingABackupNamesWhatIsInTheWayOfItsFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string why;
-        const std::optional<std::string> kept = KeepBackup(
-            c.folder, ZeroBackup().Identity, BackupBytes(ZeroBackup()), why);
+        const std::optional<std::string> kept =
+            KeepBackup(c.folder, ZeroBackup().Identity, BackupBytes(ZeroBackup()), why);
         EXPECT_EQ(why, c.says);
         EXPECT_EQ(kept.has_value(), c.says.empty());
         EXPECT_TRUE(fixtures::ReadFile(file) == fixtures::Bytes({1, 2, 3}));

@@ -55,10 +55,12 @@ TEST(ForgedBackup, EachForgeryIsRefusedWithTheRuleItBreaksAndNothingIsWritten) {
     };
     const auto sector = [](PlayerBackup& b) -> Sector& { return b.Identity.SectorZero; };
     const Case cases[] = {
-        {"no 55 AA", [&](PlayerBackup& b) { sector(b)[511] = 0; },
-         InstallStep::CheckRestoreWrites, "carries no partition table"},
+        {"no 55 AA", [&](PlayerBackup& b) { sector(b)[511] = 0; }, InstallStep::CheckRestoreWrites,
+         "carries no partition table"},
         {"the firmware partition at sector 64",
-         [&](PlayerBackup& b) { PutLe32(sector(b), PartitionEntryOffset(1) + EntryFirstSector, 64); },
+         [&](PlayerBackup& b) {
+             PutLe32(sector(b), PartitionEntryOffset(1) + EntryFirstSector, 64);
+         },
          InstallStep::CheckRestoreWrites, "does not start at sector 63"},
         {"an extended partition",
          [&](PlayerBackup& b) { SetEntry(sector(b), 3, 0x0F, 40000, 1000); },
@@ -68,7 +70,9 @@ TEST(ForgedBackup, EachForgeryIsRefusedWithTheRuleItBreaksAndNothingIsWritten) {
         {"another disk signature", [&](PlayerBackup& b) { PutLe32(sector(b), 440, 0x12345678); },
          InstallStep::CheckRestoreWrites, "another disk signature (12345678) than this player's"},
         {"a firmware partition too short for its system",
-         [&](PlayerBackup& b) { PutLe32(sector(b), PartitionEntryOffset(1) + EntrySectorCount, 64); },
+         [&](PlayerBackup& b) {
+             PutLe32(sector(b), PartitionEntryOffset(1) + EntrySectorCount, 64);
+         },
          InstallStep::CheckRestoreWrites, "does not start a whole system"},
         {"a damaged own system",
          [&](PlayerBackup& b) { b.Area[static_cast<std::size_t>(SystemData(b) + 1000)] ^= 1; },
@@ -88,8 +92,7 @@ TEST(ForgedBackup, EachForgeryIsRefusedWithTheRuleItBreaksAndNothingIsWritten) {
              PutLe32(sector(b), at, GetLe32(sector(b), at) + 8);
          },
          InstallStep::CheckRestoreWrites, "its music partition lies elsewhere"},
-        {"another own system recorded",
-         [](PlayerBackup& b) { b.Identity.OwnSystem.chksum ^= 1; },
+        {"another own system recorded", [](PlayerBackup& b) { b.Identity.OwnSystem.chksum ^= 1; },
          InstallStep::CheckRestoreWrites, "own system is not the one the backup holds"},
     };
     for (const Case& c : cases) {

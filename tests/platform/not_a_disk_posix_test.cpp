@@ -32,8 +32,8 @@ TEST(OpenForSharedRead, RefusesAFifoWithoutWaitingForAWriter) {
         fixtures::TestDirectory directory;
         const std::string fifo = directory.File("drive0.img");
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        std::future<OpenError> opening = std::async(
-            std::launch::async, [&fifo, &shared] { return shared.open(fifo).error; });
+        std::future<OpenError> opening =
+            std::async(std::launch::async, [&fifo, &shared] { return shared.open(fifo).error; });
         bool waited = false;
         while (opening.wait_for(waited ? 100ms : 10s) == std::future_status::timeout) {
             waited = true;

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Outcome {
     int status = -1;
     int exitSignal = 0;
     // It gave no sign of ending for two minutes and was killed.
@@ -39,7 +39,8 @@ bool Contains(const std::string& text, const std::string& part) {
 
 // Runs the installer with its input from /dev/null; once a line holding `cue` has come, `signal`
 // is sent to it.
-Run RunInstaller(std::vector<std::string> arguments, const std::string& cue = "", int signal = 0) {
+Outcome RunInstaller(std::vector<std::string> arguments, const std::string& cue = "",
+                     int signal = 0) {
     int ends[2];
     EXPECT_EQ(pipe(ends), 0);
     posix_spawn_file_actions_t actions;
@@ -58,7 +59,7 @@ Run RunInstaller(std::vector<std::string> arguments, const std::string& cue = ""
     EXPECT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
-    Run run;
+    Outcome run;
     bool sent = false;
     std::array<char, 4096> buffer{};
     for (;;) {
@@ -91,7 +92,7 @@ TEST(ConsoleBackupInput, ARestoreOfAFifoEndsAtOnceAndSaysWhatItIs) {
     fixtures::PlayerTestDisk player{directory};
     const std::string fifo = directory.File("backup-fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const Run run = RunInstaller({"--restore", fifo, "--yes"});
+    const Outcome run = RunInstaller({"--restore", fifo, "--yes"});
     EXPECT_FALSE(run.hung) << run.output;
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_TRUE(Contains(run.output, "it is a FIFO (named pipe)")) << run.output;
@@ -106,22 +107,22 @@ TEST(ConsoleBackupInput, TheKeptBackupsPassOverAFifoAndAFolder) {
     fixtures::PlayerTestDisk player{directory};
     fixtures::TestDirectory temporary;
     fixtures::ScopedVariable tmpdir("TMPDIR", temporary.Path());
-    const Run installed = RunInstaller({"--yes"});
+    const Outcome installed = RunInstaller({"--yes"});
     ASSERT_EQ(installed.status, 0) << installed.output;
     const std::string backups = directory.File("backups");
     ASSERT_EQ(std::distance(fs::directory_iterator(backups), fs::directory_iterator()), 1);
     const std::string kept = fs::directory_iterator(backups)->path().string();
-    ASSERT_EQ(mkfifo((backups + "/player-00000000-96MiB-20990101-000000.sorvex-backup").c_str(),
-                     0600),
-              0);
+    ASSERT_EQ(
+        mkfifo((backups + "/player-00000000-96MiB-20990101-000000.sorvex-backup").c_str(), 0600),
+        0);
     fs::create_directory(backups + "/player-00000000-96MiB-20990101-000001.sorvex-backup");
 
-    const Run listed = RunInstaller({"--list-backups"});
+    const Outcome listed = RunInstaller({"--list-backups"});
     EXPECT_FALSE(listed.hung) << listed.output;
     EXPECT_EQ(listed.status, 0) << listed.output;
     EXPECT_TRUE(Contains(listed.output, kept)) << listed.output;
 
-    const Run restored = RunInstaller({"--restore", "--yes"});
+    const Outcome restored = RunInstaller({"--restore", "--yes"});
     EXPECT_FALSE(restored.hung) << restored.output;
     EXPECT_EQ(restored.status, 0) << restored.output;
     EXPECT_TRUE(Contains(restored.output, "The player is back as the backup " + kept))
@@ -135,10 +136,10 @@ TEST(ConsoleBackupInput, TheKeptBackupsPassOverAFifoAndAFolder) {
 TEST(ConsoleBackupInput, AnInterruptWhileTheBackupIsCheckedStopsTheRestore) {
     fixtures::TestDirectory directory;
     fixtures::PlayerTestDisk player{directory};
-    const Run installed = RunInstaller({"--yes"});
+    const Outcome installed = RunInstaller({"--yes"});
     ASSERT_EQ(installed.status, 0) << installed.output;
     const fixtures::Bytes installedDisk = fixtures::ReadFile(player.Image());
-    const Run run = RunInstaller({"--restore", "--yes"}, "Checking the backup", SIGINT);
+    const Outcome run = RunInstaller({"--restore", "--yes"}, "Checking the backup", SIGINT);
     EXPECT_FALSE(run.hung) << run.output;
     EXPECT_EQ(run.exitSignal, SIGINT) << run.output;
     EXPECT_TRUE(Contains(run.output, "stopped before anything was written")) << run.output;
