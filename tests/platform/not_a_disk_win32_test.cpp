@@ -12,20 +12,21 @@
 namespace sorvex::platform {
 namespace {
 
+// A pipe instance serves one client until its server lets it go: each open gets a pipe of its own.
 TEST(OpenForSharedRead, RefusesPipesAndCharacterDevices) {
-    const std::string pipe =
-        "\\\\.\\pipe\\sorvex-platform-test-" + std::to_string(GetCurrentProcessId());
-    const HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1,
-                                           4096, 4096, 0, nullptr);
-    ASSERT_NE(server, INVALID_HANDLE_VALUE);
     for (const auto open : {OpenForSharedRead, OpenOutsideFile}) {
+        const std::string pipe =
+            "\\\\.\\pipe\\sorvex-platform-test-" + std::to_string(GetCurrentProcessId());
+        const HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1,
+                                               4096, 4096, 0, nullptr);
+        ASSERT_NE(server, INVALID_HANDLE_VALUE);
         for (const std::string& path : {pipe, std::string("NUL")}) {
             const OpenResult opened = open(path);
             EXPECT_EQ(opened.error, OpenError::NotADisk) << path;
             EXPECT_FALSE(opened.file.IsOpen()) << path;
         }
+        CloseHandle(server);
     }
-    CloseHandle(server);
 }
 
 TEST(OpenOutsideFile, RefusesAFolderAndOpensAFile) {
