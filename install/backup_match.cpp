@@ -1,7 +1,10 @@
 // An entry is compared whole but for devOffset: the tool moves an image's data and keeps every
-// other field, its checksum included, as the data stay the same bytes.
+// other field, its checksum included, as the data stay the same bytes. The folder is walked with
+// the error-reporting calls throughout, so that a folder that cannot be listed is said, never
+// thrown.
 #include "install/backup_match.h"
 
+#include "layout/restore_writes_check.h"
 #include "platform/native_path.h"
 
 #include <algorithm>
@@ -12,8 +15,6 @@ namespace sorvex {
 
 namespace {
 
-constexpr int MusicEntry = 2;
-
 bool SameSystem(ImageEntry a, ImageEntry b) {
     a.devOffset = b.devOffset;
     return a == b;
@@ -21,41 +22,80 @@ bool SameSystem(ImageEntry a, ImageEntry b) {
 
 } // namespace
 
-std::optional<std::string> BackupMismatch(const BackupIdentity& backup, const PlayerNow& player) {
+BackupMismatch MatchBackup(const BackupIdentity& backup, const PlayerNow& player) {
     if (backup.DiskLength != player.DiskLength) {
-        return "it is of another player (its disk is " + std::to_string(backup.DiskLength) +
-               " bytes, this player's " + std::to_string(player.DiskLength) + ")";
+        return BackupMismatch::OtherDiskLength;
     }
-    const PartitionEntry then = ReadPartitionEntry(backup.SectorZero, MusicEntry);
-    const PartitionEntry now = ReadPartitionEntry(player.SectorZero, MusicEntry);
-    if (then.firstSector != now.firstSector || then.sectorCount != now.sectorCount) {
-        return std::string("it is of another player (its music partition lies elsewhere)");
+    if (!SameMusicPartition(backup.SectorZero, player.SectorZero)) {
+        return BackupMismatch::MusicElsewhere;
     }
     if (!SameSystem(backup.OwnSystem, player.OwnSystem)) {
-        return std::string("the player's own system is not the one the backup holds");
+        return BackupMismatch::OtherOwnSystem;
     }
-    return std::nullopt;
+    return BackupMismatch::None;
+}
+
+std::string BackupMismatchText(BackupMismatch mismatch, const BackupIdentity& backup,
+                               const PlayerNow& player) {
+    switch (mismatch) {
+    case BackupMismatch::OtherDiskLength:
+        return "it is of another player (its disk is " + std::to_string(backup.DiskLength) +
+               " bytes, this player's " + std::to_string(player.DiskLength) + ")";
+    case BackupMismatch::MusicElsewhere:
+        return "it is of another player (its music partition lies elsewhere)";
+    case BackupMismatch::OtherOwnSystem:
+        return "the player's own system is not the one the backup holds";
+    case BackupMismatch::None:
+        break;
+    }
+    return "";
+}
+
+KeptBackupList ListKeptBackups(const std::string& directory, const BackupReadProgress& progress) {
+    namespace fs = std::filesystem;
+    KeptBackupList list;
+    list.Folder = LookAtBackupFolder(directory);
+    if (list.Folder.Problem != BackupFolderProblem::None) {
+        return list;
+    }
+    std::error_code error;
+    fs::directory_iterator file(platform::NativePath(directory), error);
+    for (; !error && file != fs::directory_iterator(); file.increment(error)) {
+        if (file->path().extension() != ".sorvex-backup") {
+            continue;
+        }
+        const std::string path = platform::Utf8Path(file->path());
+        BackupIdentity identity;
+        const BackupProblem problem = ReadBackupIdentity(path, identity, progress);
+        if (problem == BackupProblem::Stopped) {
+            list.Stopped = true;
+            return list;
+        }
+        if (problem == BackupProblem::None) {
+            list.Backups.push_back({path, identity});
+        } else {
+            list.PassedOver.push_back({path, problem});
+        }
+    }
+    if (error) {
+        list.Folder.Problem = BackupFolderProblem::Unreadable;
+        list.Folder.Where = directory;
+        list.Folder.Error = error == std::errc::permission_denied ? platform::OpenError::Denied
+                                                                  : platform::OpenError::Other;
+    }
+    std::sort(list.PassedOver.begin(), list.PassedOver.end(),
+              [](const PassedOverBackup& a, const PassedOverBackup& b) { return a.Path < b.Path; });
+    // The folder's own order is no order: two backups of one second go by name.
+    std::sort(list.Backups.begin(), list.Backups.end(),
+              [](const KeptBackup& a, const KeptBackup& b) {
+                  return a.Identity.Date != b.Identity.Date ? a.Identity.Date > b.Identity.Date
+                                                            : a.Path < b.Path;
+              });
+    return list;
 }
 
 std::vector<KeptBackup> KeptBackups(const std::string& directory) {
-    namespace fs = std::filesystem;
-    std::vector<KeptBackup> kept;
-    std::error_code error;
-    for (const fs::directory_entry& file :
-         fs::directory_iterator(platform::NativePath(directory), error)) {
-        if (file.path().extension() != ".sorvex-backup") {
-            continue;
-        }
-        const std::string path = platform::Utf8Path(file.path());
-        PlayerBackup backup;
-        if (ReadBackup(path, backup) == BackupProblem::None) {
-            kept.push_back({path, backup.Identity});
-        }
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const KeptBackup& a, const KeptBackup& b) {
-        return a.Identity.Date > b.Identity.Date;
-    });
-    return kept;
+    return ListKeptBackups(directory).Backups;
 }
 
 } // namespace sorvex

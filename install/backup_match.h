@@ -1,13 +1,14 @@
 // Which kept backups belong to a player: the same disk, the music partition where it was, and
-// the same own system, wherever its firmware now keeps it.
+// the same own system, wherever its firmware now keeps it; and the list of the backups kept in the
+// backups' folder, with what was passed over and why the folder could not be listed.
 #pragma once
 
 #include "disk/firmware_format.h"
 #include "disk/sector.h"
+#include "install/backup_folder.h"
 #include "install/player_backup.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,48 @@ struct PlayerNow {
     ImageEntry OwnSystem{};
 };
 
-// Why the backup is not of this player, in one English line; nothing when it is.
-std::optional<std::string> BackupMismatch(const BackupIdentity& backup, const PlayerNow& player);
+// Why a backup is not of a player, in the order they are tried.
+enum class BackupMismatch {
+    None,
+    OtherDiskLength, // the backup's disk is not as long as the player's
+    MusicElsewhere,  // its music partition lies elsewhere
+    OtherOwnSystem,  // the player's own system is not the one the backup holds
+};
 
-// The backup files in the directory, newest first by the date they record; unreadable or damaged
-// files are left out.
+BackupMismatch MatchBackup(const BackupIdentity& backup, const PlayerNow& player);
+
+// One English line; empty for None.
+std::string BackupMismatchText(BackupMismatch mismatch, const BackupIdentity& backup,
+                               const PlayerNow& player);
+
 struct KeptBackup {
     std::string Path;
     BackupIdentity Identity;
 };
+
+// A file named as a backup (".sorvex-backup") that is not a usable one.
+struct PassedOverBackup {
+    std::string Path;
+    BackupProblem Problem = BackupProblem::None;
+};
+
+struct KeptBackupList {
+    // Newest first by the date they record.
+    std::vector<KeptBackup> Backups;
+    // Folders, FIFOs, devices, links to nothing, damaged files..., by path.
+    std::vector<PassedOverBackup> PassedOver;
+    // Why the folder could not be listed; None when it was.
+    BackupFolderState Folder;
+    // The progress asked to stop while a backup was read: the lists are incomplete.
+    bool Stopped = false;
+};
+
+// Every file named as a backup in the directory is read whole and checked; only a regular file is
+// ever opened.
+KeptBackupList ListKeptBackups(const std::string& directory,
+                               const BackupReadProgress& progress = {});
+
+// The usable ones of ListKeptBackups.
 std::vector<KeptBackup> KeptBackups(const std::string& directory);
 
 } // namespace sorvex

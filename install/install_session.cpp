@@ -390,7 +390,8 @@ InstallSession::AreaForReinstall(const OwnSystem& inside) {
     const PlayerNow player{drive_.Length, drive_.SectorZero, inside.entry};
     for (const KeptBackup& kept : KeptBackups(platform::BackupDirectory())) {
         PlayerBackup original;
-        if (!kept.Identity.CarriedOurFirmware && !BackupMismatch(kept.Identity, player) &&
+        if (!kept.Identity.CarriedOurFirmware &&
+            MatchBackup(kept.Identity, player) == BackupMismatch::None &&
             ReadBackup(kept.Path, original) == BackupProblem::None) {
             original.Area.resize(static_cast<std::size_t>(FirmwareDumpSize));
             return original.Area;

@@ -43,8 +43,9 @@ struct InstallCallbacks {
     // At the start of every step with bytes 0 of 0, and after every block of a transfer with the
     // bytes copied so far and in all.
     std::function<void(InstallStep step, std::int64_t bytesDone, std::int64_t bytesInAll)> Progress;
-    // Asked at every step boundary before the first write and between two polls of the tool; true
-    // ends the install there with the player untouched.
+    // Asked at every step boundary before the first write, between two polls of the tool and
+    // between two pieces of a backup file that a restore reads; true ends the install there with
+    // the player untouched.
     std::function<bool()> StopRequested;
     // Called once, just before the first write to the player; from here on the install can no
     // longer be stopped.
@@ -94,7 +95,9 @@ class InstallSession {
 
     // Puts the player back as the backup holds it (backupPath empty: the newest backup of this
     // player, one of its original firmware first), in an order after each write of which the
-    // player starts its own system, and reads everything back. On the player that Find found.
+    // player starts its own system, and reads everything back. On the player that Find found. The
+    // backup file is read and checked before the player is held; what it would write is checked
+    // against the held player before the first write.
     InstallResult Restore(InstallCallbacks callbacks, std::string backupPath);
 
     // The backup a window's "Restore" offers to put back: when the player that Find found starts
@@ -129,6 +132,7 @@ class InstallSession {
     bool CheckPlayerUnchanged();
     // The restore's steps.
     bool ChooseBackup();
+    bool CheckRestoreWrites();
     bool PlanRestoreOrder();
     bool RestoreAll();
     // The backup's bytes of one stretch of the disk, written and read back.

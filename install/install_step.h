@@ -33,9 +33,13 @@ enum class InstallStep {
     WriteBootSector,      // the new partition table, last: until it is written the player's own
                           // table stands, and no desktop sees an empty Linux partition
 
-    // A restore: HoldPlayer, then these. The backup's table goes first or last, as its order says.
-    ChooseBackup,         // the backup named, or the newest of this player; whole, and of this
-                          // player
+    // A restore: ChooseBackup, HoldPlayer, then the others. The backup's table goes first or last,
+    // as its order says.
+    ChooseBackup,         // the backup named, or the newest of this player; a regular file of a
+                          // backup's size, read whole and held to its hash before the hold
+    CheckRestoreWrites,   // the backup is of the held player, and what it would write passes the
+                          // checks an install's writes pass: a sector 0 and a firmware area that
+                          // start this player's own system
     PlanRestoreOrder,     // an order of writes after each of which the player starts its own system
     RestoreTable,         // the backup's sector 0
     StageOwnSystem,       // a copy of the backup's own system where neither firmware lies

@@ -15,6 +15,7 @@
 #include "disk/sector.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,12 +43,25 @@ struct PlayerBackup {
 
 enum class BackupProblem {
     None,
+    Missing,        // nothing is there by that name
+    DanglingLink,   // a link to something that does not exist
+    Folder,         // not a file; none of these is read, and only NotAFile was opened:
+    Fifo,           // a FIFO (named pipe), which would wait for a writer
+    Device,         // a character or block device
+    Socket,
+    NotAFile,       // found not to be a regular file once opened (Windows: a pipe or a device)
     Unreadable,     // the file cannot be opened or read
+    TooLarge,       // larger than any player's backup can be: refused before it is read
     NotABackup,     // it does not begin as a backup does
     UnknownVersion, // a format this installer does not read
     Truncated,      // it ends before its blocks and hash do
     HashMismatch,   // its bytes are not those it was written with
+    Stopped,        // the user asked to stop while it was read
 };
+
+// Asked after every piece of a backup file that is read, with the bytes read so far and in all:
+// false stops the read there (Stopped).
+using BackupReadProgress = std::function<bool(std::int64_t bytesDone, std::int64_t bytesInAll)>;
 
 // Makes a backup file's bytes block by block, as the area is read, so the area itself need not be
 // held: a 32 KiB block of zeros costs one byte.
@@ -66,20 +80,27 @@ class BackupWriter {
 // The file's bytes for the backup.
 std::vector<std::uint8_t> BackupBytes(const PlayerBackup& backup);
 
-// The backup the bytes hold, or why they hold none.
-BackupProblem ParseBackup(const std::vector<std::uint8_t>& bytes, PlayerBackup& backup);
+// The largest file a backup can be: every block of the area stored whole, and the most filler.
+std::int64_t LargestBackupFileSize();
 
 // A name that says which player and when: its disk signature, its size and the date (UTC).
 std::string BackupName(const BackupIdentity& identity);
 
 // Writes the backup file's bytes under directory (made if missing) as a new file named for the
 // identity, durable before this returns, then reads it back and checks it: the path, or nothing
-// with why in `why`.
+// with why in `why` (a backups' folder that is a link to nothing, or not a folder, is named so).
 std::optional<std::string> KeepBackup(const std::string& directory, const BackupIdentity& identity,
                                       const std::vector<std::uint8_t>& bytes, std::string& why);
 
-// Reads and checks a backup file.
-BackupProblem ReadBackup(const std::string& path, PlayerBackup& backup);
+// Reads and checks a backup file as it streams in: only a regular file is opened (without waiting
+// for anything), one larger than LargestBackupFileSize is refused unread, and its format and hash
+// are checked piece by piece; of the file only the area is held.
+BackupProblem ReadBackup(const std::string& path, PlayerBackup& backup,
+                         const BackupReadProgress& progress = {});
+
+// The same reading and checks, keeping only the identity: for lists of backups.
+BackupProblem ReadBackupIdentity(const std::string& path, BackupIdentity& identity,
+                                 const BackupReadProgress& progress = {});
 
 // One English line for the problem.
 std::string_view BackupProblemText(BackupProblem problem);

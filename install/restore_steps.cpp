@@ -1,12 +1,16 @@
 // The restore: the same session, hold and writes as an install, with the backup's bytes. The
-// backup is chosen and checked against the player as it is now before anything is written; the
-// player's own system now is the one it starts, or the one inside this installer's firmware.
+// backup file comes from outside: it is read whole and checked before the player is held, so that
+// nothing it is (a FIFO, a folder, a file of any size) can keep the player held while it waits or
+// reads. Once the player is held, the backup is checked against it as it is now and everything the
+// restore would write is held to the rules an install's writes are, before anything is written;
+// the player's own system now is the one it starts, or the one inside this installer's firmware.
 #include "disk/disk_map.h"
 #include "disk/firmware_format.h"
 #include "install/backup_match.h"
 #include "install/install_session.h"
 #include "install/started_area.h"
 #include "layout/installed_firmware.h"
+#include "layout/restore_writes_check.h"
 #include "payload/catalogue/payload_store.h"
 #include "platform/backup_directory.h"
 #include "platform/file.h"
@@ -15,12 +19,51 @@
 
 namespace sorvex {
 
+namespace {
+
+// The player as a restore sees it.
+struct PlayerAsItIs {
+    PlayerNow Now;
+    // A player that starts nothing whole is restored all the same, whichever own system its
+    // backup holds: that is what a backup is for.
+    bool StartsWhole = false;
+};
+
+// What the player starts, read through `player` into area and started, which the restore's order
+// is planned from.
+TransferResult LookAtPlayer(platform::File& player, const PlayerDrive& drive,
+                            std::vector<std::uint8_t>& area, OwnSystem& started,
+                            PlayerAsItIs& found, const ProcessMessagesHook& hook) {
+    OwnSystemProblem problem = OwnSystemProblem::None;
+    if (TransferResult failure = ReadStartedArea(player, area, started, problem, hook)) {
+        return failure;
+    }
+    found.StartsWhole = problem == OwnSystemProblem::None;
+    found.Now = {drive.Length, drive.SectorZero, started.entry};
+    if (found.StartsWhole) {
+        if (const std::optional<OwnSystem> inside =
+                SystemInsideOurFirmware(area, started, DecodedLoader())) {
+            found.Now.OwnSystem = inside->entry;
+        }
+    }
+    return std::nullopt;
+}
+
+BackupMismatch RestoreMismatch(const BackupIdentity& backup, const PlayerAsItIs& player) {
+    const BackupMismatch mismatch = MatchBackup(backup, player.Now);
+    return !player.StartsWhole && mismatch == BackupMismatch::OtherOwnSystem ? BackupMismatch::None
+                                                                             : mismatch;
+}
+
+} // namespace
+
 InstallResult InstallSession::Restore(InstallCallbacks callbacks, std::string backupPath) {
     callbacks_ = std::move(callbacks);
     backupPath_ = std::move(backupPath);
     const bool checked =
-        Step(InstallStep::HoldPlayer, [this] { return Hold(); }) &&
         Step(InstallStep::ChooseBackup, [this] { return ChooseBackup(); }) &&
+        Step(InstallStep::HoldPlayer, [this] { return Hold(); }) &&
+        Step(InstallStep::CheckRestoreWrites, [this] { return CheckRestoreWrites(); }) &&
         Step(InstallStep::PlanRestoreOrder, [this] { return PlanRestoreOrder(); }) &&
         !StopBefore(InstallStep::RestoreTable);
     const bool completed = checked && RestoreAll();
@@ -34,51 +77,82 @@ InstallResult InstallSession::Restore(InstallCallbacks callbacks, std::string ba
     return result;
 }
 
+// Which kept backup is this player's depends on what the player starts now, read here shared
+// with the system; CheckRestoreWrites reads it again once it is held.
 bool InstallSession::ChooseBackup() {
-    OwnSystemProblem started = OwnSystemProblem::None;
-    if (const TransferResult failure =
-            ReadStartedArea(player_, firmwareArea_, started_, started, Hook())) {
-        return Fail(PlayerFailure(*failure, false));
-    }
-    // A player that starts nothing whole is restored all the same: that is what a backup is for.
-    const bool startsWhole = started == OwnSystemProblem::None;
-    PlayerNow player{drive_.Length, drive_.SectorZero, started_.entry};
-    if (startsWhole) {
-        if (const std::optional<OwnSystem> inside =
-                SystemInsideOurFirmware(firmwareArea_, started_, DecodedLoader())) {
-            player.OwnSystem = inside->entry;
+    const BackupReadProgress progress = [this](std::int64_t done, std::int64_t inAll) {
+        Report(done, inAll);
+        if (callbacks_.ProcessMessages) {
+            callbacks_.ProcessMessages();
         }
-    }
-    const auto mismatch = [&](const BackupIdentity& identity) {
-        std::optional<std::string> why = BackupMismatch(identity, player);
-        if (!startsWhole && why && identity.DiskLength == player.DiskLength &&
-            why->find("own system") != std::string::npos) {
-            why.reset();
-        }
-        return why;
+        return !callbacks_.StopRequested || !callbacks_.StopRequested();
     };
     if (backupPath_.empty()) {
         const std::string directory = platform::BackupDirectory();
-        std::vector<KeptBackup> kept = KeptBackups(directory);
+        KeptBackupList kept = ListKeptBackups(directory, progress);
+        if (kept.Stopped) {
+            return Fail(FailureOf(FailureCause::Stopped));
+        }
+        if (kept.Folder.Problem != BackupFolderProblem::None) {
+            return Fail(
+                FailureOf(FailureCause::NoBackup, directory, BackupFolderText(kept.Folder)));
+        }
+        platform::OpenResult opened = platform::OpenForSharedRead(drive_.Path);
+        if (opened.error != platform::OpenError::None) {
+            return Fail(
+                PlayerFailure({TransferSide::Player, TransferAction::Open, opened.error}, false));
+        }
+        std::vector<std::uint8_t> area;
+        OwnSystem started{};
+        PlayerAsItIs player;
+        if (const TransferResult failure =
+                LookAtPlayer(opened.file, drive_, area, started, player, Hook())) {
+            return Fail(PlayerFailure(*failure, false));
+        }
         // The player's original firmware before a later install's backup of this installer's own.
-        std::stable_partition(kept.begin(), kept.end(), [](const KeptBackup& backup) {
-            return !backup.Identity.CarriedOurFirmware;
-        });
-        const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptBackup& backup) {
-            return !mismatch(backup.Identity);
-        });
-        if (found == kept.end()) {
+        std::stable_partition(
+            kept.Backups.begin(), kept.Backups.end(),
+            [](const KeptBackup& backup) { return !backup.Identity.CarriedOurFirmware; });
+        const auto found =
+            std::find_if(kept.Backups.begin(), kept.Backups.end(), [&](const KeptBackup& backup) {
+                return RestoreMismatch(backup.Identity, player) == BackupMismatch::None;
+            });
+        if (found == kept.Backups.end()) {
             return Fail(FailureOf(FailureCause::NoBackup, directory));
         }
         backupPath_ = found->Path;
     }
-    const BackupProblem problem = ReadBackup(backupPath_, backup_);
+    const BackupProblem problem = ReadBackup(backupPath_, backup_, progress);
+    if (problem == BackupProblem::Stopped) {
+        return Fail(FailureOf(FailureCause::Stopped));
+    }
     if (problem != BackupProblem::None) {
         return Fail(FailureOf(FailureCause::BackupUnusable, backupPath_,
                               std::string(BackupProblemText(problem))));
     }
-    if (const std::optional<std::string> why = mismatch(backup_.Identity)) {
-        return Fail(FailureOf(FailureCause::BackupUnusable, backupPath_, *why));
+    return true;
+}
+
+// The backup's sector 0 and firmware area are held to what an install's writes are held to; a
+// file made by hand with a valid hash is refused here, with the rule it breaks.
+bool InstallSession::CheckRestoreWrites() {
+    PlayerAsItIs player;
+    if (const TransferResult failure =
+            LookAtPlayer(player_, drive_, firmwareArea_, started_, player, Hook())) {
+        return Fail(PlayerFailure(*failure, false));
+    }
+    const BackupIdentity& identity = backup_.Identity;
+    if (const BackupMismatch mismatch = RestoreMismatch(identity, player);
+        mismatch != BackupMismatch::None) {
+        return Fail(FailureOf(FailureCause::BackupUnusable, backupPath_,
+                              BackupMismatchText(mismatch, identity, player.Now)));
+    }
+    const RestoreWritesCheck check = sorvex::CheckRestoreWrites(
+        identity.SectorZero, backup_.Area, identity.OwnSystem, drive_.SectorZero, drive_.Length);
+    if (check.Problem != RestoreWritesProblem::None) {
+        return Fail(
+            FailureOf(FailureCause::BackupUnusable, backupPath_,
+                      RestoreWritesProblemText(check, identity.SectorZero, drive_.SectorZero)));
     }
     return true;
 }
@@ -99,7 +173,8 @@ std::string InstallSession::BackupOfOwnFirmware() const {
     }
     const PlayerNow player{drive_.Length, drive_.SectorZero, inside->entry};
     for (const KeptBackup& backup : KeptBackups(platform::BackupDirectory())) {
-        if (!backup.Identity.CarriedOurFirmware && !BackupMismatch(backup.Identity, player)) {
+        if (!backup.Identity.CarriedOurFirmware &&
+            MatchBackup(backup.Identity, player) == BackupMismatch::None) {
             return backup.Path;
         }
     }

@@ -92,6 +92,12 @@ struct OpenResult {
 // Never waits for a writer to appear, as opening a pipe would.
 OpenResult OpenForSharedRead(const std::string& path);
 
+// A file that comes from outside the installer (a backup), shared, for reading only: opened only
+// when it is a regular file, and without waiting for anything (POSIX: O_NONBLOCK and O_NOCTTY,
+// then fstat; Windows: its attributes, then GetFileType), so that a FIFO, a device, a socket or a
+// folder is never read from or waited on: NotADisk for those.
+OpenResult OpenOutsideFile(const std::string& path);
+
 // Reading with no other exclusive opener allowed while the handle lives.
 OpenResult OpenForExclusiveRead(const std::string& path);
 

@@ -59,6 +59,8 @@ const char* StepName(InstallStep step) {
         return "Writing the new partition table";
     case InstallStep::ChooseBackup:
         return "Checking the backup";
+    case InstallStep::CheckRestoreWrites:
+        return "Checking what the restore would write";
     case InstallStep::PlanRestoreOrder:
         return "Planning a safe order of writes";
     case InstallStep::RestoreTable:

@@ -214,6 +214,24 @@ OpenResult OpenForSharedRead(const std::string& path) {
     return {std::move(file), OpenError::None};
 }
 
+OpenResult OpenOutsideFile(const std::string& path) {
+    // Opened blocking, a FIFO would wait for a writer; O_NOCTTY keeps a terminal named in its place
+    // from becoming the program's own before fstat refuses it.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        return Failed(errno);
+    }
+    File file = Opener::Adopt(descriptor);
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+        return Failed(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return {File(), OpenError::NotADisk};
+    }
+    return {std::move(file), OpenError::None};
+}
+
 OpenResult OpenForExclusiveRead(const std::string& path) {
     const int descriptor = open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
     if (descriptor < 0) {

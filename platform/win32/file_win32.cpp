@@ -191,6 +191,22 @@ OpenResult OpenForSharedRead(const std::string& path) {
     return opened;
 }
 
+OpenResult OpenOutsideFile(const std::string& path) {
+    // A folder is not opened at all (CreateFileW would refuse it as access denied); a pipe or a
+    // device is refused before its first read, which would wait for a writer or read no sectors.
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {File(), OpenError::NotADisk};
+    }
+    OpenResult opened =
+        Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (opened.error == OpenError::None &&
+        GetFileType(Native(Opener::HandleOf(opened.file))) != FILE_TYPE_DISK) {
+        return {File(), OpenError::NotADisk};
+    }
+    return opened;
+}
+
 OpenResult OpenForExclusiveRead(const std::string& path) {
     return Open(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
 }

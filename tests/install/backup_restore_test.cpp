@@ -13,6 +13,7 @@
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/disk_journal.h"
 #include "tests/fixtures/player_test_disk.h"
+#include "tests/install/backup_test_player.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -23,6 +24,14 @@ namespace {
 using fixtures::Bytes;
 using fixtures::PlayerDiskSpec;
 namespace fs = std::filesystem;
+
+// The bytes as a backup file, read back as a restore reads it.
+BackupProblem ReadAsFile(const std::vector<std::uint8_t>& bytes, PlayerBackup& backup) {
+    fixtures::TestDirectory directory;
+    const std::string path = directory.File("made.sorvex-backup");
+    fixtures::WriteFile(path, bytes);
+    return ReadBackup(path, backup);
+}
 
 PlayerBackup MadeUpBackup() {
     PlayerBackup backup;
@@ -41,7 +50,7 @@ TEST(BackupFile, ReadsBackWhatWasWrittenAndStoresZeroBlocksAsOneByte) {
     const PlayerBackup backup = MadeUpBackup();
     const std::vector<std::uint8_t> bytes = BackupBytes(backup);
     PlayerBackup read;
-    ASSERT_EQ(ParseBackup(bytes, read), BackupProblem::None);
+    ASSERT_EQ(ReadAsFile(bytes, read), BackupProblem::None);
     EXPECT_EQ(read.Area, backup.Area);
     EXPECT_EQ(BackupBytes(read), bytes);
     // The pattern touches five blocks; the other 1,250 cost one byte each.
@@ -73,62 +82,11 @@ TEST(BackupFile, RefusesAFileThatIsDamagedCutShortOrNotABackup) {
         std::vector<std::uint8_t> bytes = good;
         c.damage(bytes);
         PlayerBackup read;
-        EXPECT_EQ(ParseBackup(bytes, read), c.problem);
+        EXPECT_EQ(ReadAsFile(bytes, read), c.problem);
     }
 }
 
-// A simulated player with its own backup directory (the fixture's), and the installs and restores
-// run on it as the console runs them.
-class Player {
-  public:
-    explicit Player(const fixtures::TestDirectory& directory, const PlayerDiskSpec& spec = {})
-        : disk_(directory, spec), backups_(directory.File("backups")) {}
-
-    const std::string& Image() const { return disk_.Image(); }
-    const Bytes& Original() const { return disk_.Original(); }
-    const std::string& Backups() const { return backups_; }
-
-    InstallResult Install() {
-        InstallSession session({DELIVERED_INSTALLER, false});
-        if (std::optional<InstallFailure> failure = session.Find()) {
-            return {false, *failure, "", {}};
-        }
-        return session.Run({});
-    }
-
-    // An install whose write of the new firmware's second piece fails.
-    InstallResult InstallCutAfterTheFirstSwitch() {
-        platform::SetWriteFault([](std::int64_t position, std::size_t) {
-            return position == fixtures::SecondFirmwarePiece;
-        });
-        const InstallResult failed = Install();
-        platform::SetWriteFault({});
-        return failed;
-    }
-
-    InstallResult Restore(const std::string& backup = "") {
-        InstallSession session({DELIVERED_INSTALLER, false});
-        if (std::optional<InstallFailure> failure = session.Find()) {
-            return {false, *failure, "", {}};
-        }
-        return session.Restore({}, backup);
-    }
-
-    std::string BackupOfOwnFirmware() {
-        InstallSession session({DELIVERED_INSTALLER, false});
-        EXPECT_FALSE(session.Find().has_value());
-        return session.BackupOfOwnFirmware();
-    }
-
-  private:
-    fixtures::PlayerTestDisk disk_;
-    std::string backups_;
-};
-
-std::string Why(const InstallResult& result) {
-    return std::to_string(static_cast<int>(result.Failure.Cause)) + " " + result.Failure.Subject +
-           " " + result.Failure.Detail;
-}
+using Player = BackupTestPlayer;
 
 TEST(BackupAndRestore, AnInstallKeepsABackupAndARestoreGivesTheOriginalDiskBack) {
     fixtures::TestDirectory directory;
