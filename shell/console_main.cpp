@@ -3,11 +3,11 @@
 // the player it showed. It reads the root images from its own file, like the window installer.
 #include "disk/disk_map.h"
 #include "disk/sector.h"
+#include "install/backup_folder.h"
 #include "install/backup_match.h"
 #include "install/install_session.h"
 #include "platform/backup_directory.h"
 #include "platform/interrupts.h"
-#include "platform/native_path.h"
 #include "platform/own_program.h"
 #include "platform/terminal.h"
 #include "shell/console_player_choice.h"
@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -319,38 +318,32 @@ ExitStatus Run(InstallSession& session, Operation operation, const std::string& 
     return result.Failure.PlayerWritten ? ExitStatus::PartlyWritten : ExitStatus::NothingWritten;
 }
 
-// Why the backups' folder cannot be listed, in the system's words; nothing when it can, or when
-// nothing is there yet (no install has kept a backup).
-std::optional<std::string> FolderUnusable(const std::string& directory) {
-    namespace fs = std::filesystem;
-    const fs::path folder = platform::NativePath(directory);
-    std::error_code listing;
-    const fs::directory_iterator entries(folder, listing);
-    std::error_code lookedAt;
-    if (!listing || !fs::exists(fs::symlink_status(folder, lookedAt))) {
-        return std::nullopt;
-    }
-    return listing.message();
-}
-
+// A folder that is not there yet only means that no install has kept a backup; anything else in
+// the way is named for what it is.
 ExitStatus ListBackups() {
     const std::string directory = platform::BackupDirectory();
-    if (const std::optional<std::string> why = FolderUnusable(directory)) {
-        std::fprintf(stderr, "The backups' folder %s cannot be used: %s\n", directory.c_str(),
-                     why->c_str());
+    const KeptBackupList list = ListKeptBackups(directory);
+    const BackupFolderProblem problem = list.Folder.Problem;
+    if (problem != BackupFolderProblem::None && problem != BackupFolderProblem::Missing) {
+        std::string why = BackupFolderText(list.Folder);
+        why[0] = 'T';
+        std::fprintf(stderr, "%s\n", why.c_str());
         return ExitStatus::NothingWritten;
     }
-    const std::vector<KeptBackup> kept = KeptBackups(directory);
-    if (kept.empty()) {
+    if (list.Backups.empty()) {
         std::printf("No backups in %s\n", directory.c_str());
-        return ExitStatus::Done;
+    } else {
+        std::printf("Backups in %s, newest first:\n", directory.c_str());
     }
-    std::printf("Backups in %s, newest first:\n", directory.c_str());
-    for (const KeptBackup& backup : kept) {
+    for (const KeptBackup& backup : list.Backups) {
         std::printf("  %s  (a %.1f MiB player; %s)\n", backup.Path.c_str(),
                     Mebibytes(backup.Identity.DiskLength),
                     backup.Identity.CarriedOurFirmware ? "it then carried this installer's firmware"
                                                        : "its own firmware");
+    }
+    for (const PassedOverBackup& passed : list.PassedOver) {
+        std::printf("  passed over: %s (%s)\n", passed.Path.c_str(),
+                    std::string(BackupProblemText(passed.Problem)).c_str());
     }
     return ExitStatus::Done;
 }

@@ -268,8 +268,12 @@ InstallReason ReasonFor(const InstallFailure& failure, Operation operation) {
         return {"The backup of the player could not be kept: " + failure.Detail,
                 JapaneseBackupFailed + (": " + failure.Detail)};
     case FailureCause::NoBackup:
-        return {"No backup of this player was found in " + failure.Subject,
-                JapaneseNoBackup + subject};
+    {
+        // Where the folder itself is in the way, the detail says how.
+        const std::string how = failure.Detail.empty() ? "" : ": " + failure.Detail;
+        return {"No backup of this player was found in " + failure.Subject + how,
+                JapaneseNoBackup + subject + how};
+    }
     case FailureCause::BackupUnusable:
         return {"The backup " + failure.Subject + " cannot be used: " + failure.Detail,
                 JapaneseBackupUnusable + subject + ": " + failure.Detail};

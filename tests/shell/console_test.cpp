@@ -415,19 +415,19 @@ TEST(Console, ListsTheBackupsOrSaysWhyTheirFolderCannotBeUsed) {
         const char* name;
         std::function<void(const std::string& folder)> make;
         int status;
-        // What is said, before and after the folder's path.
+        // What is said, before and after the folder's path ({folder} in it stands for the path).
         const char* before;
         const char* after;
     };
     const Case cases[] = {
         {"not made yet", [](const std::string&) {}, 0, "No backups in ", "\n"},
         {"a file", [](const std::string& folder) { std::ofstream(folder) << "kept\n"; }, 1,
-         "The backups' folder ", " cannot be used: Not a directory\n"},
+         "The backups' folder ", " is a file, not a folder\n"},
         {"a link to nothing",
          [](const std::string& folder) {
              std::filesystem::create_symlink(folder + "-gone", folder);
          },
-         1, "The backups' folder ", " cannot be used: No such file or directory\n"},
+         1, "The backups' folder ", " is a link to {folder}-gone, which does not exist\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -437,7 +437,11 @@ TEST(Console, ListsTheBackupsOrSaysWhyTheirFolderCannotBeUsed) {
         c.make(folder);
         const Outcome outcome = RunInstaller("--list-backups");
         EXPECT_EQ(outcome.status, c.status);
-        EXPECT_TRUE(Contains(outcome.output, c.before + folder + c.after)) << outcome.output;
+        std::string after = c.after;
+        if (const std::size_t at = after.find("{folder}"); at != std::string::npos) {
+            after.replace(at, 8, folder);
+        }
+        EXPECT_TRUE(Contains(outcome.output, c.before + folder + after)) << outcome.output;
     }
 }
 

@@ -129,6 +129,15 @@ const Case Cases[] = {
      "onto",
      "複数のアイポッドが接続されています。インストールするアイポッドだけを接続してください",
      "choose one with --drive PATH"},
+    // A restore without a file, whose backups' folder is in the way.
+    {Failure(FailureCause::NoBackup, "/var/lib/sorvex-installer/backups",
+             "the backups' folder /var/lib/sorvex-installer/backups is a link to /gone, which does "
+             "not exist"),
+     "No backup of this player was found in /var/lib/sorvex-installer/backups: the backups' "
+     "folder /var/lib/sorvex-installer/backups is a link to /gone, which does not exist",
+     "このアイポッドのバックアップが見つかりません (/var/lib/sorvex-installer/backups): the "
+     "backups' folder /var/lib/sorvex-installer/backups is a link to /gone, which does not exist",
+     "SORVEX_BACKUP_DIR", Operation::Restore},
     // The same causes after a restore: what was stopped, and what to run again.
     {Failure(FailureCause::Stopped),
      "The restore was stopped before anything was written to the player",
