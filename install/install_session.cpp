@@ -93,7 +93,8 @@ std::string ToolEnding(const ToolRunOutcome& outcome) {
 std::vector<std::uint8_t> ReadWorkFile(const std::string& path, std::int64_t limit) {
     std::ifstream file(platform::NativePath(path), std::ios::binary | std::ios::ate);
     const std::int64_t length = file ? static_cast<std::int64_t>(file.tellg()) : 0;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, limit)));
+    std::vector<std::uint8_t> bytes(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, limit)));
     file.seekg(0);
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file) {
@@ -385,8 +386,7 @@ bool InstallSession::CheckOwnSystem() {
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>>
-InstallSession::AreaForReinstall(const OwnSystem& inside) {
+std::optional<std::vector<std::uint8_t>> InstallSession::AreaForReinstall(const OwnSystem& inside) {
     const PlayerNow player{drive_.Length, drive_.SectorZero, inside.entry};
     for (const KeptBackup& kept : KeptBackups(platform::BackupDirectory())) {
         PlayerBackup original;

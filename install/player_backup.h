@@ -43,11 +43,11 @@ struct PlayerBackup {
 
 enum class BackupProblem {
     None,
-    Missing,        // nothing is there by that name
-    DanglingLink,   // a link to something that does not exist
-    Folder,         // not a file; none of these is read, and only NotAFile was opened:
-    Fifo,           // a FIFO (named pipe), which would wait for a writer
-    Device,         // a character or block device
+    Missing,      // nothing is there by that name
+    DanglingLink, // a link to something that does not exist
+    Folder,       // not a file; none of these is read, and only NotAFile was opened:
+    Fifo,         // a FIFO (named pipe), which would wait for a writer
+    Device,       // a character or block device
     Socket,
     NotAFile,       // found not to be a regular file once opened (Windows: a pipe or a device)
     Unreadable,     // the file cannot be opened or read

@@ -26,8 +26,9 @@ enum class NewFirmwareProblem {
 };
 
 // newFirmware: the whole file the tool built (a caller that reads it may stop one byte past the
-// firmware partition's size: that is already TooLarge); ownSystem: boot-table entry 0 of the player's old
-// firmware, as CheckOwnSystem found it; kernel: the bytes given to the tool as the raw image.
+// firmware partition's size: that is already TooLarge); ownSystem: boot-table entry 0 of the
+// player's old firmware, as CheckOwnSystem found it; kernel: the bytes given to the tool as the raw
+// image.
 NewFirmwareProblem CheckNewFirmwareContents(std::span<const std::uint8_t> newFirmware,
                                             const ImageEntry& ownSystem,
                                             std::span<const std::uint8_t> kernel);

@@ -11,8 +11,8 @@
 namespace sorvex::platform {
 
 enum class PathKind {
-    Missing,         // nothing by that name
-    File,            // a regular file
+    Missing, // nothing by that name
+    File,    // a regular file
     Folder,
     Fifo,            // a named pipe, whose reads wait for a writer
     CharacterDevice, // POSIX only

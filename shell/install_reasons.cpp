@@ -267,8 +267,7 @@ InstallReason ReasonFor(const InstallFailure& failure, Operation operation) {
     case FailureCause::BackupFailed:
         return {"The backup of the player could not be kept: " + failure.Detail,
                 JapaneseBackupFailed + (": " + failure.Detail)};
-    case FailureCause::NoBackup:
-    {
+    case FailureCause::NoBackup: {
         // Where the folder itself is in the way, the detail says how.
         const std::string how = failure.Detail.empty() ? "" : ": " + failure.Detail;
         return {"No backup of this player was found in " + failure.Subject + how,

@@ -230,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(SimulatedPlayers, PowerCut,
 std::vector<std::size_t> CutPoints(const std::vector<fixtures::JournalEntry>& journal) {
     std::vector<std::size_t> switches;
     for (std::size_t write = 0; write < journal.size(); ++write) {
-        if (journal[write].position == FirmwareOffset + static_cast<std::int64_t>(BootTableOffset) &&
+        if (journal[write].position ==
+                FirmwareOffset + static_cast<std::int64_t>(BootTableOffset) &&
             journal[write].bytes.size() == SectorSize) {
             switches.push_back(write);
         }

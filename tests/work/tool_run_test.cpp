@@ -182,10 +182,10 @@ TEST_F(ToolRunTest, StartsNothingWhenAPayloadOrTheScriptCannotBeWritten) {
         EXPECT_EQ(RunFirmwareTool(broken, [&] { ++polls; }).end, c.expected);
         EXPECT_EQ(polls, 0);
         const fixtures::Bytes left = fs::exists(files.NewFirmwarePath)
-                                     ? fixtures::ReadFile(files.NewFirmwarePath)
-                                     : fixtures::Bytes{};
-    EXPECT_NE(CheckNewFirmwareContents(left, ImageEntry{}, CarriedKernel()),
-              NewFirmwareProblem::None);
+                                         ? fixtures::ReadFile(files.NewFirmwarePath)
+                                         : fixtures::Bytes{};
+        EXPECT_NE(CheckNewFirmwareContents(left, ImageEntry{}, CarriedKernel()),
+                  NewFirmwareProblem::None);
     }
 }
 
