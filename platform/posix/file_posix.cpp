@@ -193,30 +193,12 @@ std::optional<FileIdentity> File::Identity() {
                         static_cast<std::uint64_t>(status.st_ino)};
 }
 
-OpenResult OpenForSharedRead(const std::string& path) {
-    // Opened blocking, a FIFO would hold detection until some writer came.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        return Failed(errno);
-    }
-    File file = Opener::Adopt(descriptor);
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0) {
-        return Failed(errno);
-    }
-    if (!S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)) {
-        return {File(), OpenError::NotADisk};
-    }
-    const int flags = fcntl(descriptor, F_GETFL);
-    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        return Failed(errno);
-    }
-    return {std::move(file), OpenError::None};
-}
+namespace {
 
-OpenResult OpenOutsideFile(const std::string& path) {
-    // Opened blocking, a FIFO would wait for a writer; O_NOCTTY keeps a terminal named in its place
-    // from becoming the program's own before fstat refuses it.
+// Opened blocking, a FIFO would hold the caller until some writer came; O_NOCTTY keeps a terminal
+// named in its place from becoming the program's own before fstat refuses it. Only a regular file,
+// or where disks are asked for a block device, is kept.
+OpenResult OpenWithoutWaiting(const std::string& path, bool disks) {
     const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
         return Failed(errno);
@@ -226,10 +208,24 @@ OpenResult OpenOutsideFile(const std::string& path) {
     if (fstat(descriptor, &status) != 0) {
         return Failed(errno);
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!S_ISREG(status.st_mode) && !(disks && S_ISBLK(status.st_mode))) {
         return {File(), OpenError::NotADisk};
     }
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return Failed(errno);
+    }
     return {std::move(file), OpenError::None};
+}
+
+} // namespace
+
+OpenResult OpenForSharedRead(const std::string& path) {
+    return OpenWithoutWaiting(path, true);
+}
+
+OpenResult OpenOutsideFile(const std::string& path) {
+    return OpenWithoutWaiting(path, false);
 }
 
 OpenResult OpenForExclusiveRead(const std::string& path) {
