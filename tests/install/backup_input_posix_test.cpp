@@ -113,15 +113,11 @@ TEST(BackupFolder, AFifoADeviceASocketOrALinkToNothingInTheFolderIsPassedOver) {
     const KeptBackupList list = WatchingTheFifo(fifo, [&] { return ListKeptBackups(folder); });
     ASSERT_EQ(list.Backups.size(), 1u);
     EXPECT_EQ(fs::path(list.Backups[0].Path).filename(), "good.sorvex-backup");
-    std::vector<std::pair<std::string, BackupProblem>> passedOver;
-    for (const PassedOverBackup& passed : list.PassedOver) {
-        passedOver.emplace_back(fs::path(passed.Path).filename().string(), passed.Problem);
-    }
-    EXPECT_EQ(passedOver, (std::vector<std::pair<std::string, BackupProblem>>{
-                              {"dangling.sorvex-backup", BackupProblem::DanglingLink},
-                              {"device.sorvex-backup", BackupProblem::Device},
-                              {"fifo.sorvex-backup", BackupProblem::Fifo},
-                              {"socket.sorvex-backup", BackupProblem::Socket}}));
+    EXPECT_EQ(PassedOverByName(list), (std::vector<std::pair<std::string, BackupProblem>>{
+                                          {"dangling.sorvex-backup", BackupProblem::DanglingLink},
+                                          {"device.sorvex-backup", BackupProblem::Device},
+                                          {"fifo.sorvex-backup", BackupProblem::Fifo},
+                                          {"socket.sorvex-backup", BackupProblem::Socket}}));
 
     const InstallResult restored = WatchingTheFifo(fifo, [&] { return target.player.Restore(); });
     ASSERT_TRUE(restored.Succeeded) << Why(restored);

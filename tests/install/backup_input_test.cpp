@@ -191,14 +191,10 @@ TEST(BackupFolder, WhatIsNotABackupFileInTheFolderIsPassedOver) {
     EXPECT_EQ(list.Folder.Problem, BackupFolderProblem::None);
     ASSERT_EQ(list.Backups.size(), 1u);
     EXPECT_EQ(fs::path(list.Backups[0].Path).filename(), "good.sorvex-backup");
-    std::vector<std::pair<std::string, BackupProblem>> passedOver;
-    for (const PassedOverBackup& passed : list.PassedOver) {
-        passedOver.emplace_back(fs::path(passed.Path).filename().string(), passed.Problem);
-    }
-    EXPECT_EQ(passedOver, (std::vector<std::pair<std::string, BackupProblem>>{
-                              {"a-folder.sorvex-backup", BackupProblem::Folder},
-                              {"damaged.sorvex-backup", BackupProblem::HashMismatch},
-                              {"empty.sorvex-backup", BackupProblem::NotABackup}}));
+    EXPECT_EQ(PassedOverByName(list), (std::vector<std::pair<std::string, BackupProblem>>{
+                                          {"a-folder.sorvex-backup", BackupProblem::Folder},
+                                          {"damaged.sorvex-backup", BackupProblem::HashMismatch},
+                                          {"empty.sorvex-backup", BackupProblem::NotABackup}}));
 
     const InstallResult restored = target.player.Restore();
     ASSERT_TRUE(restored.Succeeded) << Why(restored);

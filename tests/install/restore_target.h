@@ -3,6 +3,7 @@
 // its words, nothing written (the disk byte for byte as it was) and no work file left.
 #pragma once
 
+#include "install/backup_match.h"
 #include "install/install_step.h"
 #include "tests/fixtures/environment.h"
 #include "tests/fixtures/test_directory.h"
@@ -11,8 +12,20 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sorvex {
+
+// What a listing passed over, by file name, in the order it gives them.
+inline std::vector<std::pair<std::string, BackupProblem>>
+PassedOverByName(const KeptBackupList& list) {
+    std::vector<std::pair<std::string, BackupProblem>> named;
+    for (const PassedOverBackup& passed : list.PassedOver) {
+        named.emplace_back(std::filesystem::path(passed.Path).filename().string(), passed.Problem);
+    }
+    return named;
+}
 
 struct RestoreTarget {
     fixtures::TestDirectory directory;
