@@ -9,6 +9,7 @@
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
 #include "tests/fixtures/test_directory.h"
+#include "tests/fixtures/windows_failure.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -92,8 +93,9 @@ struct SecondRunHandle {
 };
 
 // Starts this program again with a console of its own, so that the control events it sends reach
-// nothing else.
-bool StartSecondRun(const std::string& part, const std::string& report, SecondRunHandle& run) {
+// nothing else. When it cannot, says why.
+::testing::AssertionResult StartSecondRun(const std::string& part, const std::string& report,
+                                          SecondRunHandle& run) {
     const fixtures::ScopedVariable told(RunVariable, part + "|" + report);
     const std::string program = OwnProgramPath();
     std::string commandLine = "\"" + program + "\"";
@@ -101,7 +103,11 @@ bool StartSecondRun(const std::string& part, const std::string& report, SecondRu
     startup.cb = sizeof(startup);
     run.started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                                  CREATE_NO_WINDOW, nullptr, nullptr, &startup, &run.process) != 0;
-    return run.started;
+    if (!run.started) {
+        return ::testing::AssertionFailure()
+               << fixtures::WindowsFailure("CreateProcessA of " + program, GetLastError());
+    }
+    return ::testing::AssertionSuccess();
 }
 
 DWORD ExitCode(const SecondRunHandle& run) {

@@ -126,12 +126,12 @@ tool_result ToolTest::run_with_output_to(const std::filesystem::path& out,
                                          const std::vector<std::string>& arguments) const {
     const std::filesystem::path err_path = base_ / "stderr";
     tool_result result;
-    const std::optional<int> status = run_program(BOOTMERGE_PATH, arguments, work_, out, err_path);
-    if (!status) {
-        ADD_FAILURE() << "could not run " << BOOTMERGE_PATH << " to its end";
+    const run_outcome outcome = run_program(BOOTMERGE_PATH, arguments, work_, out, err_path);
+    if (!outcome.status) {
+        ADD_FAILURE() << "could not run " << BOOTMERGE_PATH << " to its end: " << outcome.failure;
         return result;
     }
-    result.status = *status;
+    result.status = *outcome.status;
     std::ifstream err(err_path, std::ios::binary);
     result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
     return result;

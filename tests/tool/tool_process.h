@@ -13,12 +13,17 @@ namespace tool_test {
 // when none could be made.
 std::filesystem::path make_private_directory();
 
+// What became of one run: the exit status when the program ran to its end; else no status, and
+// the call that failed with the system's error, for the test's failure message.
+struct run_outcome {
+    std::optional<int> status;
+    std::string failure;
+};
+
 // Runs the program with the arguments (the name "bootmerge" first, as a shell would give it) in
-// the directory, its standard output and error written to the two files. The exit status, or
-// empty when the program could not be run or did not end normally.
-std::optional<int> run_program(const std::string& program,
-                               const std::vector<std::string>& arguments,
-                               const std::filesystem::path& directory,
-                               const std::filesystem::path& out, const std::filesystem::path& err);
+// the directory, its standard output and error written to the two files.
+run_outcome run_program(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& directory, const std::filesystem::path& out,
+                        const std::filesystem::path& err);
 
 } // namespace tool_test
