@@ -59,7 +59,12 @@ class WindowStates : public testing::TestWithParam<Language> {
     void Open() {
         application.Initialize();
         application.CreateForm(Form1, installer.Services());
+        // While a state is pictured its blink is held: on a loaded machine two pictures may take
+        // longer than a tick, and would otherwise never be taken with the text showing.
         Form1->Timer1->OnTimer = [this](ui::TObject* sender) {
+            if (picturing) {
+                return;
+            }
             Form1->Timer1Timer(sender);
             ++ticks;
         };
@@ -77,7 +82,7 @@ class WindowStates : public testing::TestWithParam<Language> {
     }
 
     // Pictures the window with its status text showing and checks it. While the text blinks, the
-    // pictures are taken between two ticks, right after the one that showed it.
+    // pictures are taken right after the tick that showed it, with the blink held meanwhile.
     void Record(const std::string& state) {
         const std::string stem = std::string(SCREENSHOT_DIR "/") + state + "-" + GetParam().name;
         for (int attempt = 0; attempt < 10; ++attempt) {
@@ -91,15 +96,13 @@ class WindowStates : public testing::TestWithParam<Language> {
             if (!Form1->Label1->Visible) {
                 continue;
             }
-            const int before = ticks;
+            picturing = true;
             Settle();
             const ui::testing::Picture drawn = native.PictureOf(*Form1, stem);
             native.RepaintWhole(*Form1);
             Settle();
             const ui::testing::Picture repainted = native.PictureOf(*Form1, "");
-            if (ticks != before) {
-                continue;
-            }
+            picturing = false;
             std::ptrdiff_t differing = 0;
             for (std::size_t i = 0; i < drawn.Pixels.size(); ++i) {
                 differing += drawn.Pixels[i] != repainted.Pixels.at(i);
@@ -114,7 +117,7 @@ class WindowStates : public testing::TestWithParam<Language> {
             EXPECT_EQ(differing, 0) << "pixels that a full repaint changes in " << stem << ".png";
             return;
         }
-        ADD_FAILURE() << "no picture of " << state << " between two ticks";
+        ADD_FAILURE() << "no picture of " << state << " with its text showing";
     }
 
     // The caption, and each control as the native window shows it.
@@ -170,6 +173,7 @@ class WindowStates : public testing::TestWithParam<Language> {
     NativeView native;
     ui::TApplication application{native.TheBackend()};
     int ticks = 0;
+    bool picturing = false;
 };
 
 TEST_P(WindowStates, Ready) {
