@@ -1,8 +1,8 @@
 // What an install puts on the player, as one value: the kernel and the loader the new firmware is
 // built with, and where the root image is read from. Each comes with the hash it is held to before
-// the first write, so the install run takes the value as it is and never asks where it came from.
-// Today every payload is the installer's own; payloads that the user names would be another way
-// of making the same value.
+// the first write, so the install run takes the value as it is and never asks where it came from:
+// the installer's own payloads are one way of making it, files that the user names would be
+// another.
 #pragma once
 
 #include "disk/image_range.h"

@@ -123,6 +123,7 @@ class InstallRun {
     }
 
     HeldPlayer held_;
+    // What held_ holds, by the names the steps use.
     const PlayerDrive& drive_ = held_.Drive();
     platform::File& player_ = held_.Handle();
     InstallPayloads payloads_;

@@ -75,6 +75,7 @@ class RestoreRun {
     bool RestoreStretch(const DiskStretch& stretch);
 
     HeldPlayer held_;
+    // What held_ holds, by the names the steps use.
     const PlayerDrive& drive_ = held_.Drive();
     platform::File& player_ = held_.Handle();
     std::string backupPath_;
