@@ -6,6 +6,9 @@ namespace sorvex {
 
 const char* const ScriptLineEnd = "\n";
 const bool ScriptNamesWorkFilesAlone = false;
+// sh's 126 and 127 come only from a tool that is missing or may not be run, which waiting does not
+// mend.
+const std::optional<int> ToolNotStartedStatus;
 
 std::optional<std::string> QuotedForScript(const std::string& path) {
     std::string quoted = "'";

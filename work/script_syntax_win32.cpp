@@ -9,6 +9,9 @@ namespace sorvex {
 
 const char* const ScriptLineEnd = "\r\n";
 const bool ScriptNamesWorkFilesAlone = true;
+// The command processor's word for every program it could not start, whatever CreateProcess said:
+// Windows' "is not recognized", Wine's "Can't recognize".
+const std::optional<int> ToolNotStartedStatus = 9009;
 
 std::optional<std::string> QuotedForScript(const std::string& path) {
     std::string quoted = "\"";

@@ -1,5 +1,8 @@
 // The wait polls without sleeping, handing control to the caller between polls, so a window stays
-// alive while the tool runs.
+// alive while the tool runs. A tool that its command processor could not start is started again
+// after a pause: on Windows a file just written can be held for a moment by a program that scans
+// it, and under Wine a process start can fail on a loaded machine. The script's lines only make
+// work files, so running it again is safe.
 #include "work/tool_run.h"
 
 #include "payload/catalogue/payload_store.h"
@@ -7,8 +10,10 @@
 #include "platform/process.h"
 #include "work/tool_script.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 namespace sorvex {
 
@@ -46,20 +51,12 @@ ToolRunOutcome Ended(ToolRunEnd end, int code, const WorkFiles& files) {
     return {end, code, LastLine(files.ToolMessagesPath)};
 }
 
-} // namespace
+constexpr int ToolStartAttempts = 3;
+constexpr std::chrono::milliseconds ToolStartPause{2000};
+constexpr std::chrono::milliseconds PausePoll{20};
 
-ToolRunOutcome RunFirmwareTool(const WorkFiles& files, std::span<const std::uint8_t> kernel,
-                               std::span<const std::uint8_t> loader,
-                               const std::function<void()>& processMessages,
-                               const std::function<bool()>& stopRequested) {
-    if (!ExtractPayload(ToolPayload, files.ToolPath) ||
-        !ExtractPayload(RuntimePayload, files.RuntimePath) ||
-        !WritePayload(files.KernelPath, kernel) || !WritePayload(files.LoaderPath, loader)) {
-        return {ToolRunEnd::PayloadNotWritten, 0, ""};
-    }
-    if (files.ScriptPath.empty() || !WriteScript(files)) {
-        return {ToolRunEnd::ScriptNotWritten, 0, ""};
-    }
+ToolRunOutcome RunScriptOnce(const WorkFiles& files, const std::function<void()>& processMessages,
+                             const std::function<bool()>& stopRequested) {
     const std::int64_t process = platform::StartScript(files.ScriptPath, files.ToolMessagesPath);
     if (process < 0) {
         return {ToolRunEnd::NotStarted, 0, ""};
@@ -84,6 +81,49 @@ ToolRunOutcome RunFirmwareTool(const WorkFiles& files, std::span<const std::uint
             return Ended(ToolRunEnd::Lost, 0, files);
         }
     }
+}
+
+// The pause before another start, the caller's messages handled and its stop heard; false when
+// it asked to stop.
+bool PauseBeforeAnotherStart(const std::function<void()>& processMessages,
+                             const std::function<bool()>& stopRequested) {
+    const auto until = std::chrono::steady_clock::now() + ToolStartPause;
+    while (std::chrono::steady_clock::now() < until) {
+        if (stopRequested && stopRequested()) {
+            return false;
+        }
+        if (processMessages) {
+            processMessages();
+        }
+        std::this_thread::sleep_for(PausePoll);
+    }
+    return true;
+}
+
+} // namespace
+
+ToolRunOutcome RunFirmwareTool(const WorkFiles& files, std::span<const std::uint8_t> kernel,
+                               std::span<const std::uint8_t> loader,
+                               const std::function<void()>& processMessages,
+                               const std::function<bool()>& stopRequested) {
+    if (!ExtractPayload(ToolPayload, files.ToolPath) ||
+        !ExtractPayload(RuntimePayload, files.RuntimePath) ||
+        !WritePayload(files.KernelPath, kernel) || !WritePayload(files.LoaderPath, loader)) {
+        return {ToolRunEnd::PayloadNotWritten, 0, ""};
+    }
+    if (files.ScriptPath.empty() || !WriteScript(files)) {
+        return {ToolRunEnd::ScriptNotWritten, 0, ""};
+    }
+    ToolRunOutcome outcome = RunScriptOnce(files, processMessages, stopRequested);
+    for (int attempt = 1; attempt < ToolStartAttempts && outcome.end == ToolRunEnd::Exited &&
+                          outcome.code == ToolNotStartedStatus;
+         ++attempt) {
+        if (!PauseBeforeAnotherStart(processMessages, stopRequested)) {
+            return {ToolRunEnd::Stopped, 0, ""};
+        }
+        outcome = RunScriptOnce(files, processMessages, stopRequested);
+    }
+    return outcome;
 }
 
 } // namespace sorvex

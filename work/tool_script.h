@@ -18,6 +18,11 @@ extern const char* const ScriptLineEnd;
 // named in another script's letters cannot be written; the names the work files get are ASCII).
 extern const bool ScriptNamesWorkFilesAlone;
 
+// The script's exit status when its command processor could not start the tool at all (Windows:
+// the tool's file held by another program, such as a scanner looking at the file just written);
+// nullopt where no such passing hold is known.
+extern const std::optional<int> ToolNotStartedStatus;
+
 // A path as one word that the script's command processor takes literally; nullopt for a path
 // that it cannot be made to take so.
 std::optional<std::string> QuotedForScript(const std::string& path);

@@ -6,6 +6,7 @@
 #include "tests/fixtures/environment.h"
 #include "tests/fixtures/loop_disk.h"
 #include "tests/fixtures/player_test_disk.h"
+#include "tests/fixtures/watched_program.h"
 
 #include <algorithm>
 #include <array>
@@ -17,14 +18,11 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace sorvex {
 namespace {
@@ -164,48 +162,10 @@ TEST(Console, SaysThePlayerIsInUseInsteadOfAsking) {
     EXPECT_EQ(fixtures::ReadFile(player.Image()), player.Original());
 }
 
-// The installer started with --yes and its output read as it comes; once a line holding `cue`
-// has come, the signal is sent `times` times.
-struct Interrupted {
-    int exitSignal = 0;
-    int status = -1;
-    std::string output;
-};
-
-Interrupted InterruptAt(const std::string& cue, int signal, int times) {
-    int pipeEnds[2];
-    EXPECT_EQ(pipe(pipeEnds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::string program = DELIVERED_INSTALLER;
-    std::string yes = "--yes";
-    char* arguments[] = {program.data(), yes.data(), nullptr};
-    pid_t child = 0;
-    EXPECT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    Interrupted result;
-    bool sent = false;
-    std::array<char, 4096> buffer{};
-    for (ssize_t count; (count = read(pipeEnds[0], buffer.data(), buffer.size())) > 0;) {
-        result.output.append(buffer.data(), static_cast<std::size_t>(count));
-        if (!sent && Contains(result.output, cue)) {
-            sent = true;
-            for (int i = 0; i < times; ++i) {
-                kill(child, signal);
-            }
-        }
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exitSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+// The installer started with --yes; once a line holding `cue` has come, the signal is sent
+// `times` times.
+fixtures::WatchedRun InterruptAt(const std::string& cue, int signal, int times) {
+    return fixtures::RunWatched({DELIVERED_INSTALLER, "--yes"}, {cue, signal, times});
 }
 
 // Before the first write an interrupt stops the install cleanly at the next step: nothing written,
@@ -217,7 +177,7 @@ TEST(Console, AnInterruptBeforeTheWritesStopsCleanly) {
         fixtures::PlayerTestDisk player{directory};
         fixtures::TestDirectory temporary;
         fixtures::ScopedVariable tmpdir("TMPDIR", temporary.Path());
-        const Interrupted run = InterruptAt("Checking the root filesystem images", signal, 1);
+        const fixtures::WatchedRun run = InterruptAt("Checking the root filesystem images", signal, 1);
         EXPECT_EQ(run.exitSignal, signal) << run.output;
         EXPECT_TRUE(Contains(run.output, "The installation was stopped before anything was "
                                          "written to the player"))
@@ -235,7 +195,7 @@ TEST(Console, AnInterruptDuringTheWritesIsHeldUntilTheEnd) {
     fixtures::PlayerTestDisk player{directory};
     fixtures::TestDirectory temporary;
     fixtures::ScopedVariable tmpdir("TMPDIR", temporary.Path());
-    const Interrupted run = InterruptAt("Every check passed; writing to", SIGINT, 2);
+    const fixtures::WatchedRun run = InterruptAt("Every check passed; writing to", SIGINT, 2);
     EXPECT_EQ(run.exitSignal, SIGINT) << run.output;
     EXPECT_TRUE(Contains(run.output, "The installation cannot be stopped now")) << run.output;
     EXPECT_TRUE(Contains(run.output, "The installation completed successfully\n")) << run.output;

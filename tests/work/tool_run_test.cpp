@@ -23,7 +23,11 @@
 #include <optional>
 #include <thread>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/native_path.h"
+
+#include <windows.h>
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -161,6 +165,78 @@ TEST_F(ToolRunTest, AStopEndsTheToolWhileItWaits) {
                                      : fixtures::Bytes{};
     EXPECT_NE(CheckNewFirmwareContents(left, ImageEntry{}, CarriedKernel()),
               NewFirmwareProblem::None);
+}
+#endif
+
+#ifdef _WIN32
+// Another program holding the tool's file open for writing, as a scanner may hold a file just
+// written: the command processor cannot start the tool, and says so on each line.
+class HeldTool {
+  public:
+    explicit HeldTool(const std::string& path)
+        : handle_(CreateFileW(platform::NativePath(path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    HeldTool(const HeldTool&) = delete;
+    HeldTool& operator=(const HeldTool&) = delete;
+    ~HeldTool() { LetGo(); }
+    bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void LetGo() {
+        if (Held()) {
+            CloseHandle(handle_);
+            handle_ = INVALID_HANDLE_VALUE;
+        }
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+int LinesNotStarted(const std::string& messagesPath) {
+    const std::string text = fs::exists(platform::NativePath(messagesPath))
+                                 ? Text(fixtures::ReadFile(messagesPath))
+                                 : std::string();
+    int count = 0;
+    for (std::size_t at = text.find("recognize"); at != std::string::npos;
+         at = text.find("recognize", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Let go once both lines were refused: the run starts the script again and builds the firmware.
+TEST_F(ToolRunTest, StartsTheToolAgainWhenItsFileWasHeld) {
+    const std::string firmware = root.File("firmware");
+    ASSERT_TRUE(fixtures::BuildFirmware(firmware));
+    fixtures::WriteFile(files.FirmwareDumpPath, fixtures::ReadFile(firmware));
+    HeldTool held(files.ToolPath);
+    ASSERT_TRUE(held.Held()) << GetLastError();
+    bool refused = false;
+    const ToolRunOutcome outcome = RunFirmwareTool(files, CarriedKernel(), loader, [&] {
+        if (held.Held() && LinesNotStarted(files.ToolMessagesPath) == 2) {
+            refused = true;
+            held.LetGo();
+        }
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(outcome.end, ToolRunEnd::Exited);
+    EXPECT_EQ(outcome.code, 0) << outcome.message;
+    OwnSystem own{};
+    ASSERT_EQ(CheckOwnSystem(fixtures::ReadFile(firmware), own), OwnSystemProblem::None);
+    EXPECT_EQ(CheckNewFirmwareContents(fixtures::ReadFile(files.NewFirmwarePath), own.entry,
+                                       CarriedKernel()),
+              NewFirmwareProblem::None);
+}
+
+// Held for good: a few attempts, then the command processor's own word is handed on.
+TEST_F(ToolRunTest, GivesUpOnAToolThatCannotBeStarted) {
+    fixtures::WriteFile(files.FirmwareDumpPath, fixtures::PatternBytes(FirmwareDumpSize, 7));
+    HeldTool held(files.ToolPath);
+    ASSERT_TRUE(held.Held()) << GetLastError();
+    const ToolRunOutcome outcome = RunFirmwareTool(files, CarriedKernel(), loader, {});
+    EXPECT_EQ(outcome.end, ToolRunEnd::Exited);
+    EXPECT_EQ(outcome.code, ToolNotStartedStatus);
+    EXPECT_NE(outcome.message.find("recognize"), std::string::npos) << outcome.message;
 }
 #endif
 
