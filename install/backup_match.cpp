@@ -98,4 +98,13 @@ std::vector<KeptBackup> KeptBackups(const std::string& directory) {
     return ListKeptBackups(directory).Backups;
 }
 
+std::optional<KeptBackup>
+OriginalBackup(const std::vector<KeptBackup>& kept,
+               const std::function<bool(const KeptBackup&)>& ofThePlayer) {
+    const auto original = std::find_if(kept.begin(), kept.end(), [&](const KeptBackup& backup) {
+        return !backup.Identity.CarriedOurFirmware && ofThePlayer(backup);
+    });
+    return original == kept.end() ? std::nullopt : std::optional<KeptBackup>(*original);
+}
+
 } // namespace sorvex

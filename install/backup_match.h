@@ -1,6 +1,7 @@
 // Which kept backups belong to a player: the same disk, the music partition where it was, and
-// the same own system, wherever its firmware now keeps it; and the list of the backups kept in the
-// backups' folder, with what was passed over and why the folder could not be listed.
+// the same own system, wherever its firmware now keeps it; which of them is the player's original;
+// and the list of the backups kept in the backups' folder, with what was passed over and why the
+// folder could not be listed.
 #pragma once
 
 #include "disk/firmware_format.h"
@@ -9,6 +10,8 @@
 #include "install/player_backup.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,5 +68,11 @@ KeptBackupList ListKeptBackups(const std::string& directory,
 
 // The usable ones of ListKeptBackups.
 std::vector<KeptBackup> KeptBackups(const std::string& directory);
+
+// The original backup of a player: of the kept backups (newest first) that ofThePlayer takes, the
+// newest of the player's own firmware, not of one this installer built; nothing when none is.
+// ofThePlayer is asked of those alone.
+std::optional<KeptBackup> OriginalBackup(const std::vector<KeptBackup>& kept,
+                                         const std::function<bool(const KeptBackup&)>& ofThePlayer);
 
 } // namespace sorvex

@@ -102,16 +102,14 @@ bool PauseBeforeAnotherStart(const std::function<void()>& processMessages,
 
 } // namespace
 
-ToolRunOutcome RunFirmwareTool(const WorkFiles& files, const std::function<void()>& processMessages,
+ToolRunOutcome RunFirmwareTool(const WorkFiles& files, std::span<const std::uint8_t> kernel,
+                               std::span<const std::uint8_t> loader,
+                               const std::function<void()>& processMessages,
                                const std::function<bool()>& stopRequested) {
-    const std::pair<unsigned, const std::string&> payloads[] = {{ToolPayload, files.ToolPath},
-                                                                {RuntimePayload, files.RuntimePath},
-                                                                {KernelPayload, files.KernelPath},
-                                                                {LoaderPayload, files.LoaderPath}};
-    for (const auto& [selector, path] : payloads) {
-        if (!ExtractPayload(selector, path)) {
-            return {ToolRunEnd::PayloadNotWritten, 0, ""};
-        }
+    if (!ExtractPayload(ToolPayload, files.ToolPath) ||
+        !ExtractPayload(RuntimePayload, files.RuntimePath) ||
+        !WritePayload(files.KernelPath, kernel) || !WritePayload(files.LoaderPath, loader)) {
+        return {ToolRunEnd::PayloadNotWritten, 0, ""};
     }
     if (files.ScriptPath.empty() || !WriteScript(files)) {
         return {ToolRunEnd::ScriptNotWritten, 0, ""};

@@ -4,7 +4,9 @@
 
 #include "work/work_files.h"
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace sorvex {
@@ -27,14 +29,16 @@ struct ToolRunOutcome {
     std::string message;
 };
 
-// Brings out the tool, its run-time library, the kernel and the loader, in that order, writes the
-// script to ScriptPath, starts it with its output going to ToolMessagesPath, and polls for its end
-// with no time-out, calling processMessages between two polls. A script whose command processor
-// could not start the tool (ToolNotStartedStatus) is run again after a pause of two seconds, three
-// runs at most. When stopRequested says so between two polls, the script and everything it
-// started are ended and waited for. Returns in every case. The script's exit status is that of its second line, so a caller must still check the new
-// firmware itself.
-ToolRunOutcome RunFirmwareTool(const WorkFiles& files, const std::function<void()>& processMessages,
+// Brings out the tool and its run-time library, then writes the kernel and the loader given, in
+// that order, writes the script to ScriptPath, starts it with its output going to ToolMessagesPath,
+// and polls for its end with no time-out, calling processMessages between two polls. A script
+// whose command processor could not start the tool (ToolNotStartedStatus) is run again after a
+// pause of two seconds, three runs at most. When stopRequested says so between two polls, the
+// script and everything it started are ended and waited for. Returns in every case. The script's
+// exit status is that of its second line, so a caller must still check the new firmware itself.
+ToolRunOutcome RunFirmwareTool(const WorkFiles& files, std::span<const std::uint8_t> kernel,
+                               std::span<const std::uint8_t> loader,
+                               const std::function<void()>& processMessages,
                                const std::function<bool()>& stopRequested = {});
 
 } // namespace sorvex

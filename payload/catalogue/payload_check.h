@@ -1,10 +1,7 @@
-// Whether what the installer carries is what the build put in: each payload's hash against the one
-// the build recorded, checked before anything is written (never at start-up, which stays
-// independent of the root images' size).
+// What the installer carries, the hashes its build recorded of each payload, by which an install
+// tells before anything is written whether they are still what the build put in (never at
+// start-up, which stays independent of the root images' size), and their names for the user.
 #pragma once
-
-#include <optional>
-#include <string>
 
 namespace sorvex {
 
@@ -22,11 +19,10 @@ extern const RecordedHashes CarriedHashes;
 
 enum class CarriedPayload { Tool, Kernel, Loader, BootSectorTemplate, EnglishImage, JapaneseImage };
 
-// The first payload that differs from what the build recorded, of those an install carries onto
-// the player: the tool, the kernel, the loader, the template, and the root image of the variant
-// (EnglishImage or JapaneseImage) read from the installer's file. Nothing when all are intact;
-// a root image that cannot be read counts as damaged.
-std::optional<CarriedPayload> DamagedPayload(const std::string& installerPath, int variant);
+// Whether the payloads that every install takes from the installer's own data as they are, the
+// tool and the boot sector template, are still what the build put in.
+bool ToolIntact();
+bool BootSectorTemplateIntact();
 
 // The payload as the user is told of it ("the Linux kernel", ...).
 const char* PayloadName(CarriedPayload payload);

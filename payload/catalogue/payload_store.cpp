@@ -16,41 +16,37 @@
 
 namespace sorvex {
 
-namespace {
-
-bool WriteWorkFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-    if (path.empty()) {
+bool WritePayload(const std::string& workPath, std::span<const std::uint8_t> bytes) {
+    if (workPath.empty()) {
         return false;
     }
-    std::ofstream file(platform::NativePath(path), std::ios::binary | std::ios::trunc);
+    std::ofstream file(platform::NativePath(workPath), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     file.close();
     return !file.fail();
 }
 
-} // namespace
-
 bool ExtractPayload(unsigned selector, const std::string& workPath) {
     switch (selector) {
     case ToolPayload:
-        return WriteWorkFile(workPath, CarriedTool());
+        return WritePayload(workPath, CarriedTool());
     case KernelPayload:
-        return WriteWorkFile(workPath, CarriedKernel());
+        return WritePayload(workPath, CarriedKernel());
     case LoaderPayload:
         return DecodeLoader(workPath);
     case RuntimePayload:
         return true;
     case BootSectorPayload:
-        return WriteWorkFile(workPath, BootSectorTemplate);
+        return WritePayload(workPath, BootSectorTemplate);
     default:
         return false;
     }
 }
 
-std::int64_t CarriedPayloadBytes() {
-    return static_cast<std::int64_t>(CarriedTool().size() + CarriedKernel().size() +
-                                     LoaderStoreLength + BootSectorTemplate.size());
+std::int64_t BroughtOutBytes(std::int64_t kernelBytes, std::int64_t loaderBytes) {
+    return static_cast<std::int64_t>(CarriedTool().size() + BootSectorTemplate.size()) +
+           kernelBytes + loaderBytes;
 }
 
 std::vector<std::uint8_t> DecodedLoader() {
@@ -62,7 +58,7 @@ std::vector<std::uint8_t> DecodedLoader() {
 }
 
 bool DecodeLoader(const std::string& loaderPath) {
-    return WriteWorkFile(loaderPath, DecodedLoader());
+    return WritePayload(loaderPath, DecodedLoader());
 }
 
 } // namespace sorvex

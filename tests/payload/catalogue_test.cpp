@@ -3,6 +3,7 @@
 // ranges and the check of the installer's file, on the real delivered installer.
 #include "LoaderStore.h"
 #include "disk/boot_sector_template.h"
+#include "payload/catalogue/carried_payloads.h"
 #include "payload/catalogue/payload_store.h"
 #include "payload/catalogue/root_images.h"
 #include "tests/fixtures/bytes.h"
@@ -73,7 +74,9 @@ TEST(ExtractPayload, WritesEachPayloadWholeToItsOwnWorkFileAlone) {
     }
     EXPECT_EQ(LoaderStoreLength, fixtures::ReadFile(LOADER_BINARY).size());
     // What the install makes room for is what bringing every payload out writes.
-    EXPECT_EQ(CarriedPayloadBytes(), carried);
+    EXPECT_EQ(BroughtOutBytes(static_cast<std::int64_t>(CarriedKernel().size()),
+                              static_cast<std::int64_t>(LoaderStoreLength)),
+              carried);
 }
 
 TEST(ExtractPayload, CutsALongerWorkFileToThePayloadsLength) {

@@ -5,6 +5,7 @@
 #include "layout/new_firmware_contents.h"
 #include "layout/own_system_check.h"
 #include "payload/catalogue/carried_payloads.h"
+#include "payload/catalogue/payload_store.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
 #include "tests/fixtures/player_disk.h"
@@ -54,6 +55,7 @@ class ToolRunTest : public ::testing::Test {
     std::string temporary = root.File(fixtures::AwkwardDirectoryName);
     fixtures::ScopedVariable tmpdir{fixtures::TemporaryDirectoryVariable, temporary};
     WorkFiles files;
+    const std::vector<std::uint8_t> loader = DecodedLoader();
 };
 
 TEST_F(ToolRunTest, BuildsTheNewFirmwareThroughPathsFullOfMetacharacters) {
@@ -62,7 +64,8 @@ TEST_F(ToolRunTest, BuildsTheNewFirmwareThroughPathsFullOfMetacharacters) {
     ASSERT_TRUE(fixtures::BuildFirmware(firmware));
     fixtures::WriteFile(files.FirmwareDumpPath, fixtures::ReadFile(firmware));
     int polls = 0;
-    const ToolRunOutcome outcome = RunFirmwareTool(files, [&] { ++polls; });
+    const ToolRunOutcome outcome =
+        RunFirmwareTool(files, CarriedKernel(), loader, [&] { ++polls; });
 
     EXPECT_EQ(outcome.end, ToolRunEnd::Exited);
     EXPECT_EQ(outcome.code, 0);
@@ -82,7 +85,7 @@ TEST_F(ToolRunTest, BuildsTheNewFirmwareThroughPathsFullOfMetacharacters) {
 
 TEST_F(ToolRunTest, ReportsAToolThatFails) {
     fixtures::WriteFile(files.FirmwareDumpPath, fixtures::PatternBytes(FirmwareDumpSize, 7));
-    const ToolRunOutcome outcome = RunFirmwareTool(files, {});
+    const ToolRunOutcome outcome = RunFirmwareTool(files, CarriedKernel(), loader, {});
     EXPECT_EQ(outcome.end, ToolRunEnd::Exited);
     EXPECT_NE(outcome.code, 0);
     const fixtures::Bytes left = fs::exists(files.NewFirmwarePath)
@@ -98,7 +101,7 @@ TEST_F(ToolRunTest, HandsOnTheLastLineTheToolWrote) {
     fixtures::WriteFile(files.FirmwareDumpPath, fixtures::PatternBytes(FirmwareDumpSize, 7));
     WorkFiles unwritable = files;
     unwritable.NewFirmwarePath = root.File("missing/new-firmware");
-    const ToolRunOutcome outcome = RunFirmwareTool(unwritable, {});
+    const ToolRunOutcome outcome = RunFirmwareTool(unwritable, CarriedKernel(), loader, {});
     EXPECT_EQ(outcome.end, ToolRunEnd::Exited);
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(outcome.message, "Cannot open output file " + unwritable.NewFirmwarePath);
@@ -133,7 +136,7 @@ TEST_F(ToolRunTest, AStopEndsTheToolWhileItWaits) {
     std::optional<Clock::time_point> asked;
     int polls = 0;
     const ToolRunOutcome outcome = RunFirmwareTool(
-        files, [&] { ++polls; },
+        files, CarriedKernel(), loader, [&] { ++polls; },
         [&] {
             if (!asked && Clock::now() - start > 500ms) {
                 asked = Clock::now();
@@ -209,7 +212,7 @@ TEST_F(ToolRunTest, StartsTheToolAgainWhenItsFileWasHeld) {
     HeldTool held(files.ToolPath);
     ASSERT_TRUE(held.Held()) << GetLastError();
     bool refused = false;
-    const ToolRunOutcome outcome = RunFirmwareTool(files, [&] {
+    const ToolRunOutcome outcome = RunFirmwareTool(files, CarriedKernel(), loader, [&] {
         if (held.Held() && LinesNotStarted(files.ToolMessagesPath) == 2) {
             refused = true;
             held.LetGo();
@@ -230,7 +233,7 @@ TEST_F(ToolRunTest, GivesUpOnAToolThatCannotBeStarted) {
     fixtures::WriteFile(files.FirmwareDumpPath, fixtures::PatternBytes(FirmwareDumpSize, 7));
     HeldTool held(files.ToolPath);
     ASSERT_TRUE(held.Held()) << GetLastError();
-    const ToolRunOutcome outcome = RunFirmwareTool(files, {});
+    const ToolRunOutcome outcome = RunFirmwareTool(files, CarriedKernel(), loader, {});
     EXPECT_EQ(outcome.end, ToolRunEnd::Exited);
     EXPECT_EQ(outcome.code, ToolNotStartedStatus);
     EXPECT_NE(outcome.message.find("recognize"), std::string::npos) << outcome.message;
@@ -255,7 +258,8 @@ TEST_F(ToolRunTest, StartsNothingWhenAPayloadOrTheScriptCannotBeWritten) {
         WorkFiles broken = files;
         broken.*c.path = missing;
         int polls = 0;
-        EXPECT_EQ(RunFirmwareTool(broken, [&] { ++polls; }).end, c.expected);
+        EXPECT_EQ(RunFirmwareTool(broken, CarriedKernel(), loader, [&] { ++polls; }).end,
+                  c.expected);
         EXPECT_EQ(polls, 0);
         const fixtures::Bytes left = fs::exists(files.NewFirmwarePath)
                                          ? fixtures::ReadFile(files.NewFirmwarePath)

@@ -1,0 +1,169 @@
+// The first failure is the one that ends the run: every step after it is skipped, and it carries
+// the step it happened in and whether the player had been written by then.
+#include "install/held_player.h"
+
+#include "disk/disk_map.h"
+#include "disk/firmware_format.h"
+#include "install/player_search.h"
+
+namespace sorvex {
+
+namespace {
+
+// A failure on the player's side, sorted by what the system said.
+FailureCause PlayerCause(platform::OpenError error, bool writing) {
+    switch (error) {
+    case platform::OpenError::NotFound:
+        return FailureCause::NotFound;
+    case platform::OpenError::Busy:
+        return FailureCause::InUse;
+    case platform::OpenError::Denied:
+        return FailureCause::NoRights;
+    default:
+        return writing ? FailureCause::WriteFailed : FailureCause::PlayerUnreadable;
+    }
+}
+
+// The player's disk is in use: which partition, and where it is mounted, as far as can be told.
+InstallFailure InUse(const std::string& drivePath) {
+    return PlayerInUse(drivePath).value_or(FailureOf(FailureCause::InUse, drivePath));
+}
+
+} // namespace
+
+HeldPlayer::HeldPlayer(PlayerDrive drive, InstallCallbacks callbacks)
+    : drive_(std::move(drive)), callbacks_(std::move(callbacks)) {}
+
+bool HeldPlayer::Step(InstallStep step, const std::function<bool()>& action) {
+    if (StopBefore(step)) {
+        return false;
+    }
+    step_ = step;
+    Report(0, 0);
+    return action();
+}
+
+// The stop request is honoured at every boundary up to the first write.
+bool HeldPlayer::StopBefore(InstallStep step) {
+    if (written_ || !callbacks_.StopRequested || !callbacks_.StopRequested()) {
+        return false;
+    }
+    step_ = step;
+    return !Fail(FailureOf(FailureCause::Stopped));
+}
+
+bool HeldPlayer::Fail(InstallFailure failure) {
+    failure.Step = step_;
+    failure.PlayerWritten = written_;
+    failure_ = std::move(failure);
+    return false;
+}
+
+void HeldPlayer::Report(std::int64_t done, std::int64_t inAll) {
+    if (callbacks_.Progress) {
+        callbacks_.Progress(step_, done, inAll);
+    }
+}
+
+ProcessMessagesHook HeldPlayer::Hook() {
+    return [this](std::int64_t done, std::int64_t inAll) {
+        Report(done, inAll);
+        if (callbacks_.ProcessMessages) {
+            callbacks_.ProcessMessages();
+        }
+    };
+}
+
+InstallFailure HeldPlayer::PlayerFailure(const TransferFailure& failure, bool writing) const {
+    return FailureOf(PlayerCause(failure.Error, writing), drive_.Path, "", failure.Position);
+}
+
+bool HeldPlayer::Hold() {
+    platform::OpenResult held = HoldPlayer(drive_);
+    if (held.error == platform::OpenError::Busy) {
+        return Fail(InUse(drive_.Path));
+    }
+    if (held.error != platform::OpenError::None) {
+        return Fail(FailureOf(PlayerCause(held.error, false), drive_.Path));
+    }
+    player_ = std::move(held.file);
+    // Where the system cannot tell a disk's identity, its length and sector 0 still have to match.
+    if (player_.Identity().value_or(platform::FileIdentity{}) != drive_.Identity ||
+        player_.Length() != drive_.Length) {
+        return Fail(FailureOf(FailureCause::Changed, drive_.Path,
+                              "another disk is now where the player was found"));
+    }
+    Sector sectorZero{};
+    if (const TransferResult failure = ReadFromPlayer(player_, 0, sectorZero, SectorSize)) {
+        return Fail(PlayerFailure(*failure, false));
+    }
+    if (sectorZero != drive_.SectorZero) {
+        return Fail(FailureOf(FailureCause::Changed, drive_.Path,
+                              "its first sector changed since it was checked"));
+    }
+    return HoldVolumes();
+}
+
+// Where the system mounts volumes behind the disk's back (Windows), each volume of the player is
+// locked and dismounted for as long as the player is held; one that cannot be is named.
+bool HeldPlayer::HoldVolumes() {
+    platform::VolumeHold hold = platform::LockDriveVolumes(player_);
+    if (!hold.Refused.empty()) {
+        return Fail(FailureOf(FailureCause::InUse, hold.Refused));
+    }
+    volumes_ = std::move(hold.Volumes);
+    return true;
+}
+
+void HeldPlayer::BeginWriting() {
+    if (callbacks_.FirstWriteBegins) {
+        callbacks_.FirstWriteBegins();
+    }
+    written_ = true;
+}
+
+bool HeldPlayer::Flush() {
+    if (!player_.Flush()) {
+        return Fail(FailureOf(PlayerCause(player_.LastError(), true), drive_.Path));
+    }
+    return true;
+}
+
+bool HeldPlayer::WriteAndReadBack(std::int64_t position, std::span<const std::uint8_t> bytes,
+                                  std::int64_t blockSize) {
+    if (const TransferResult failure = WriteToPlayer(player_, position, bytes, blockSize, Hook())) {
+        return Fail(PlayerFailure(*failure, true));
+    }
+    if (!Flush()) {
+        return false;
+    }
+    bool holds = false;
+    if (const TransferResult failure =
+            PlayerHolds(player_, position, bytes, TransferBlockSize, holds)) {
+        return Fail(PlayerFailure(*failure, false));
+    }
+    if (!holds) {
+        return Fail(FailureOf(FailureCause::ReadBackDiffers, drive_.Path, "", position));
+    }
+    return true;
+}
+
+// The disk's own cache may hold what was written so far; it must be on the medium before the
+// player is pointed at it.
+bool HeldPlayer::SwitchBootTable(const Sector& bootTable) {
+    return Flush() && WriteAndReadBack(FirmwareOffset + static_cast<std::int64_t>(BootTableOffset),
+                                       bootTable, SectorSize);
+}
+
+InstallResult HeldPlayer::Finish(bool completed, std::string backupPath, const Sector& sectorZero,
+                                 bool eject) {
+    InstallResult result{completed, failure_.value_or(InstallFailure{}), std::move(backupPath), {}};
+    if (completed) {
+        result.Release = ReleasePlayer(std::move(player_), sectorZero, eject);
+    }
+    player_ = platform::File();
+    volumes_ = platform::HeldVolumes();
+    return result;
+}
+
+} // namespace sorvex

@@ -1,0 +1,503 @@
+// The steps run one after the other; the first that fails records why and ends the install. Up to
+// CheckPlayerUnchanged the player is only read, so every stop or failure there leaves it as it
+// was. Where the payloads come from is not this run's concern: it holds them to their hashes and
+// writes them as they are given.
+#include "install/install_run.h"
+
+#include "disk/disk_map.h"
+#include "disk/firmware_format.h"
+#include "install/backup_match.h"
+#include "install/held_player.h"
+#include "install/player_backup.h"
+#include "install/prepare_boot_sector.h"
+#include "install/started_area.h"
+#include "layout/firmware_writes.h"
+#include "layout/installed_firmware.h"
+#include "layout/new_firmware_contents.h"
+#include "layout/own_system_check.h"
+#include "layout/plan_check.h"
+#include "payload/catalogue/content_hash.h"
+#include "payload/catalogue/payload_store.h"
+#include "platform/backup_directory.h"
+#include "platform/native_path.h"
+#include "platform/temporary_files.h"
+#include "player/transfers.h"
+#include "work/tool_run.h"
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+
+namespace sorvex {
+
+namespace {
+
+constexpr auto ExtractedImageHead = static_cast<std::int64_t>(ExtractedImageHeadSize);
+
+// What the work files hold at most at once: both saved copies, the payloads, the player's own
+// system split out of the firmware area, the new firmware, and room for the script and the
+// tool's messages.
+std::int64_t WorkSpaceNeeded(const InstallPayloads& payloads) {
+    return 2 * SectorSize + FirmwareDumpSize + (FirmwareDumpSize + ExtractedImageHead) +
+           FirmwarePartitionSize +
+           BroughtOutBytes(static_cast<std::int64_t>(payloads.Kernel.Bytes.size()),
+                           static_cast<std::int64_t>(payloads.Loader.Bytes.size())) +
+           64 * 1024;
+}
+
+FailureCause WorkFileCause(platform::OpenError error) {
+    return error == platform::OpenError::NoSpace ? FailureCause::NoSpace
+                                                 : FailureCause::WorkFilesFailed;
+}
+
+std::string ToolEnding(const ToolRunOutcome& outcome) {
+    switch (outcome.end) {
+    case ToolRunEnd::PayloadNotWritten:
+        return "the tool could not be written to the work directory";
+    case ToolRunEnd::ScriptNotWritten:
+        return "the tool's script could not be written";
+    case ToolRunEnd::NotStarted:
+        return "the tool could not be started";
+    case ToolRunEnd::Exited:
+        return outcome.code == 0
+                   ? "the tool split no system image out of the firmware area"
+                   : "the tool ended with exit status " + std::to_string(outcome.code);
+    case ToolRunEnd::Killed:
+        return "the tool was ended by signal " + std::to_string(outcome.code);
+    case ToolRunEnd::Lost:
+    case ToolRunEnd::Stopped:
+        break;
+    }
+    return "the system lost track of the tool";
+}
+
+// A work file's bytes, at most `limit` of them: a file longer than what may come of it is told
+// by its length, without reading it all.
+std::vector<std::uint8_t> ReadWorkFile(const std::string& path, std::int64_t limit) {
+    std::ifstream file(platform::NativePath(path), std::ios::binary | std::ios::ate);
+    const std::int64_t length = file ? static_cast<std::int64_t>(file.tellg()) : 0;
+    std::vector<std::uint8_t> bytes(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, limit)));
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        bytes.clear();
+    }
+    return bytes;
+}
+
+class InstallRun {
+  public:
+    InstallRun(const PlayerDrive& drive, InstallPayloads payloads, InstallCallbacks callbacks,
+               WorkFiles named)
+        : held_(drive, std::move(callbacks)), payloads_(std::move(payloads)),
+          files_(std::move(named)) {}
+    InstallRun(const InstallRun&) = delete;
+    InstallRun& operator=(const InstallRun&) = delete;
+    ~InstallRun() { RemoveWorkFiles(files_); }
+
+    InstallResult Run(bool eject);
+
+  private:
+    bool CheckRootImages();
+    bool CheckPayloads();
+    bool NameWorkFiles();
+    bool PrepareBootSector();
+    bool CheckPlayerTable();
+    bool SaveFirmwareArea();
+    bool CheckOwnSystem();
+    bool RunTool();
+    bool CheckNewFirmware();
+    bool PlanWriteOrder();
+    bool KeepBackup();
+    bool CheckPlayerUnchanged();
+    // The area the tool splits the player's own system out of, when the player carries this
+    // installer's firmware: from the player's backup, or the system inside that firmware where it
+    // lies in the saved area; nothing when it can come from neither.
+    std::optional<std::vector<std::uint8_t>> AreaForReinstall(const OwnSystem& inside);
+    bool WriteAll();
+    bool WriteRootImage();
+    // Known once CheckRootImages has passed.
+    std::int64_t RootImageLength() const {
+        return payloads_.RootImage.Range->end - payloads_.RootImage.Range->start;
+    }
+
+    HeldPlayer held_;
+    // What held_ holds, by the names the steps use.
+    const PlayerDrive& drive_ = held_.Drive();
+    platform::File& player_ = held_.Handle();
+    InstallPayloads payloads_;
+    WorkFiles files_;
+    std::vector<std::uint8_t> firmwareArea_;
+    // The image the player starts now, and the player's own system carried over (the same on a
+    // player's first install).
+    OwnSystem started_{};
+    OwnSystem ownSystem_{};
+    // The area the tool splits ownSystem_ out of.
+    std::vector<std::uint8_t> toolArea_;
+    bool carriesOurFirmware_ = false;
+    // The hash of the backed-up area as the backup holds it.
+    std::string areaHash_;
+    std::string backupPath_;
+    // What goes to the player, held as it was checked: no work file is read again after its check.
+    Sector newSectorZero_{};
+    std::vector<std::uint8_t> newFirmware_;
+    FirmwareWrites writes_;
+};
+
+InstallResult InstallRun::Run(bool eject) {
+    const bool checked =
+        held_.Step(InstallStep::HoldPlayer, [this] { return held_.Hold(); }) &&
+        held_.Step(InstallStep::CheckRootImages, [this] { return CheckRootImages(); }) &&
+        held_.Step(InstallStep::CheckPayloads, [this] { return CheckPayloads(); }) &&
+        held_.Step(InstallStep::NameWorkFiles, [this] { return NameWorkFiles(); }) &&
+        held_.Step(InstallStep::PrepareBootSector, [this] { return PrepareBootSector(); }) &&
+        held_.Step(InstallStep::CheckPlayerTable, [this] { return CheckPlayerTable(); }) &&
+        held_.Step(InstallStep::SaveFirmwareArea, [this] { return SaveFirmwareArea(); }) &&
+        held_.Step(InstallStep::CheckOwnSystem, [this] { return CheckOwnSystem(); }) &&
+        held_.Step(InstallStep::RunTool, [this] { return RunTool(); }) &&
+        held_.Step(InstallStep::CheckNewFirmware, [this] { return CheckNewFirmware(); }) &&
+        held_.Step(InstallStep::PlanWriteOrder, [this] { return PlanWriteOrder(); }) &&
+        held_.Step(InstallStep::KeepBackup, [this] { return KeepBackup(); }) &&
+        held_.Step(InstallStep::CheckPlayerUnchanged, [this] { return CheckPlayerUnchanged(); }) &&
+        !held_.StopBefore(InstallStep::StageFirmware);
+    const bool completed = checked && WriteAll();
+    RemoveWorkFiles(files_);
+    return held_.Finish(completed, backupPath_, newSectorZero_, eject);
+}
+
+bool InstallRun::CheckRootImages() {
+    const RootImageSource& image = payloads_.RootImage;
+    if (!image.Readable) {
+        return held_.Fail(FailureOf(FailureCause::InstallerUnreadable, image.Path));
+    }
+    if (!image.Range) {
+        return held_.Fail(FailureOf(FailureCause::InstallerIncomplete, image.Path));
+    }
+    return true;
+}
+
+bool InstallRun::CheckPayloads() {
+    if (const std::optional<std::string> damaged = DamagedPayload(payloads_)) {
+        return held_.Fail(FailureOf(FailureCause::InstallerDamaged, *damaged));
+    }
+    return true;
+}
+
+bool InstallRun::NameWorkFiles() {
+    const std::int64_t needed = WorkSpaceNeeded(payloads_);
+    if (files_.Directory.empty() && !sorvex::NameWorkFiles(files_)) {
+        const std::string root = platform::TemporaryDirectory();
+        const std::int64_t free = platform::FreeSpace(root);
+        InstallFailure failure = FailureOf(
+            free >= 0 && free < needed ? FailureCause::NoSpace : FailureCause::WorkFilesFailed,
+            root);
+        failure.BytesNeeded = needed;
+        return held_.Fail(failure);
+    }
+    const std::int64_t free = platform::FreeSpace(files_.Directory);
+    if (free >= 0 && free < needed) {
+        InstallFailure failure = FailureOf(FailureCause::NoSpace, files_.Directory);
+        failure.BytesNeeded = needed;
+        return held_.Fail(failure);
+    }
+    return true;
+}
+
+bool InstallRun::PrepareBootSector() {
+    const BootSectorPreparation prepared = sorvex::PrepareBootSector(drive_.SectorZero, files_);
+    if (!prepared.Prepared) {
+        return held_.Fail(FailureOf(WorkFileCause(prepared.Error), prepared.FailedPath));
+    }
+    const std::vector<std::uint8_t> sector = ReadWorkFile(files_.BootSectorPath, SectorSize + 1);
+    if (sector.size() != newSectorZero_.size()) {
+        return held_.Fail(FailureOf(FailureCause::WorkFilesFailed, files_.BootSectorPath));
+    }
+    std::copy(sector.begin(), sector.end(), newSectorZero_.begin());
+    return true;
+}
+
+bool InstallRun::CheckPlayerTable() {
+    const PlanMismatch mismatch = sorvex::CheckPlayerTable(drive_.SectorZero, drive_.Length);
+    if (mismatch != PlanMismatch::None) {
+        return held_.Fail(FailureOf(FailureCause::PlayerDoesNotFit, drive_.Path,
+                                    PlanMismatchText(mismatch, drive_.SectorZero)));
+    }
+    return true;
+}
+
+bool InstallRun::SaveFirmwareArea() {
+    firmwareArea_.assign(static_cast<std::size_t>(FirmwareDumpSize), 0);
+    const TransferResult failure =
+        DumpFirmwareArea(player_, firmwareArea_, files_.FirmwareDumpPath, held_.Hook());
+    if (!failure) {
+        return true;
+    }
+    if (failure->Side == TransferSide::Player) {
+        return held_.Fail(held_.PlayerFailure(*failure, false));
+    }
+    return held_.Fail(FailureOf(WorkFileCause(failure->Error), files_.FirmwareDumpPath));
+}
+
+// The new firmware carries the player's own system on with a fresh checksum, so a damaged one
+// would be started as if it were whole: it is refused here, before the tool sees it.
+bool InstallRun::CheckOwnSystem() {
+    OwnSystemProblem problem = sorvex::CheckOwnSystem(firmwareArea_, started_);
+    // An install cut off between its switches left the player starting the staged copy of the new
+    // firmware, beyond the saved area: it is read where it lies, and the install carries on.
+    if (problem == OwnSystemProblem::OutsideTheArea) {
+        if (const TransferResult failure =
+                ReadStartedArea(player_, firmwareArea_, started_, problem, held_.Hook())) {
+            return held_.Fail(held_.PlayerFailure(*failure, false));
+        }
+    }
+    if (problem != OwnSystemProblem::None) {
+        return held_.Fail(FailureOf(FailureCause::PlayerDamaged, drive_.Path,
+                                    std::string(OwnSystemProblemText(problem))));
+    }
+    ownSystem_ = started_;
+    toolArea_ = firmwareArea_;
+    const std::optional<OwnSystem> inside =
+        SystemInsideOurFirmware(firmwareArea_, started_, payloads_.Loader.Bytes);
+    if (!inside) {
+        // This installer's table with a firmware that is not this installer's: what the player
+        // would carry over is not its own system.
+        if (ReadPartitionEntry(drive_.SectorZero, 3).type == PartitionTypeLinux) {
+            return held_.Fail(
+                FailureOf(FailureCause::PlayerDamaged, drive_.Path,
+                          "its firmware is neither its own nor a complete firmware of this "
+                          "installer"));
+        }
+        return true;
+    }
+    carriesOurFirmware_ = true;
+    std::optional<std::vector<std::uint8_t>> area = AreaForReinstall(*inside);
+    if (!area) {
+        return held_.Fail(FailureOf(FailureCause::UnfinishedInstall, platform::BackupDirectory()));
+    }
+    toolArea_ = std::move(*area);
+    if (sorvex::CheckOwnSystem(toolArea_, ownSystem_) != OwnSystemProblem::None) {
+        return held_.Fail(FailureOf(FailureCause::PlayerDamaged, drive_.Path,
+                                    "the system inside this installer's firmware is not whole"));
+    }
+    if (const TransferResult failure = SaveToWorkFile(toolArea_, files_.FirmwareDumpPath)) {
+        return held_.Fail(FailureOf(WorkFileCause(failure->Error), files_.FirmwareDumpPath));
+    }
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> InstallRun::AreaForReinstall(const OwnSystem& inside) {
+    const PlayerNow player{drive_.Length, drive_.SectorZero, inside.entry};
+    PlayerBackup original;
+    if (OriginalBackup(KeptBackups(platform::BackupDirectory()), [&](const KeptBackup& kept) {
+            return MatchBackup(kept.Identity, player) == BackupMismatch::None &&
+                   ReadBackup(kept.Path, original) == BackupProblem::None;
+        })) {
+        original.Area.resize(static_cast<std::size_t>(FirmwareDumpSize));
+        return original.Area;
+    }
+    // The tool reads the saved area only: a system that lies beyond it (in the staged copy of a
+    // cut install) can come from the player's backup alone.
+    if (inside.dataOffset + inside.entry.len > FirmwareDumpSize) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> area = AreaStartingSystem(firmwareArea_, inside);
+    area.resize(static_cast<std::size_t>(FirmwareDumpSize));
+    return area;
+}
+
+bool InstallRun::RunTool() {
+    const ToolRunOutcome outcome =
+        RunFirmwareTool(files_, payloads_.Kernel.Bytes, payloads_.Loader.Bytes,
+                        held_.Callbacks().ProcessMessages, held_.Callbacks().StopRequested);
+    if (outcome.end == ToolRunEnd::Stopped) {
+        return held_.Fail(FailureOf(FailureCause::Stopped));
+    }
+    if (outcome.end != ToolRunEnd::Exited || outcome.code != 0 ||
+        FileLengthOf(files_.AppleImagePath) <= ExtractedImageHead) {
+        return held_.Fail(
+            FailureOf(FailureCause::ToolFailed, ToolEnding(outcome), outcome.message));
+    }
+    // What the new firmware is built from must be the very bytes that were checked.
+    if (ReadWorkFile(files_.AppleImagePath, FirmwareDumpSize + ExtractedImageHead + 1) !=
+        ExtractedImageOf(toolArea_, ownSystem_)) {
+        return held_.Fail(FailureOf(FailureCause::ToolFailed,
+                                    "the image it split out is not the player's own system"));
+    }
+    return true;
+}
+
+// What goes to the player must carry the player's own system exactly as it was checked, and the
+// kernel exactly as given: the tool's output is held to both before the first write.
+bool InstallRun::CheckNewFirmware() {
+    newFirmware_ = ReadWorkFile(files_.NewFirmwarePath, FirmwarePartitionSize + 1);
+    const NewFirmwareProblem problem =
+        CheckNewFirmwareContents(newFirmware_, ownSystem_.entry, payloads_.Kernel.Bytes);
+    if (problem != NewFirmwareProblem::None) {
+        return held_.Fail(
+            FailureOf(FailureCause::ToolFailed, std::string(NewFirmwareProblemText(problem))));
+    }
+    return true;
+}
+
+bool InstallRun::PlanWriteOrder() {
+    const WriteOrderProblem problem =
+        PlanFirmwareWrites(drive_.SectorZero, started_, newFirmware_, RootImageLength(), writes_);
+    if (problem == WriteOrderProblem::NotAFirmware) {
+        return held_.Fail(
+            FailureOf(FailureCause::ToolFailed, std::string(WriteOrderProblemText(problem))));
+    }
+    if (problem != WriteOrderProblem::None) {
+        return held_.Fail(FailureOf(FailureCause::PlayerDoesNotFit, drive_.Path,
+                                    std::string(WriteOrderProblemText(problem))));
+    }
+    return true;
+}
+
+// Read from the held player, so the backup is of the very disk that is written; what it holds of
+// sector 0 and the firmware area must be what the checks saw.
+bool InstallRun::KeepBackup() {
+    Sector sectorZero{};
+    if (const TransferResult failure = ReadFromPlayer(player_, 0, sectorZero, SectorSize)) {
+        return held_.Fail(held_.PlayerFailure(*failure, false));
+    }
+    const BackupIdentity identity{drive_.Length, sectorZero, started_.entry,
+                                  static_cast<std::int64_t>(std::time(nullptr)),
+                                  carriesOurFirmware_};
+    BackupWriter writer(identity);
+    ContentHash area;
+    bool areaAsChecked = true;
+    const auto dumped = static_cast<std::int64_t>(firmwareArea_.size());
+    const TransferResult failure = ReadPlayerInBlocks(
+        player_, FirmwareOffset, PlanEnd - FirmwareOffset, TransferBlockSize, ReadFrom::Cache,
+        [&](std::int64_t done, std::span<const std::uint8_t> block) {
+            writer.Add(block);
+            area.Add(block);
+            if (done < dumped) {
+                const auto count =
+                    std::min<std::size_t>(block.size(), static_cast<std::size_t>(dumped - done));
+                areaAsChecked =
+                    areaAsChecked &&
+                    std::equal(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count),
+                               firmwareArea_.begin() + done);
+            }
+        },
+        held_.Hook());
+    if (failure) {
+        return held_.Fail(held_.PlayerFailure(*failure, false));
+    }
+    if (sectorZero != drive_.SectorZero || !areaAsChecked) {
+        return held_.Fail(
+            FailureOf(FailureCause::Changed, drive_.Path,
+                      "its first sector or firmware area changed while it was checked"));
+    }
+    areaHash_ = area.Hex();
+    std::string why;
+    const std::string directory = platform::BackupDirectory();
+    const std::optional<std::string> path =
+        sorvex::KeepBackup(directory, identity, writer.Finish(), why);
+    if (!path) {
+        return held_.Fail(FailureOf(FailureCause::BackupFailed, directory, why));
+    }
+    backupPath_ = *path;
+    return true;
+}
+
+// Between the backup and now another program may have written the disk around our hold (a plain
+// open is not kept out by it); what goes to the player was made from what was read, and the
+// backup must be what the player holds.
+bool InstallRun::CheckPlayerUnchanged() {
+    bool sectorZeroHolds = false;
+    ContentHash area;
+    TransferResult failure =
+        PlayerHolds(player_, 0, drive_.SectorZero, SectorSize, sectorZeroHolds);
+    if (!failure) {
+        failure = ReadPlayerInBlocks(
+            player_, FirmwareOffset, PlanEnd - FirmwareOffset, TransferBlockSize, ReadFrom::Disk,
+            [&area](std::int64_t, std::span<const std::uint8_t> block) { area.Add(block); });
+    }
+    if (failure) {
+        return held_.Fail(held_.PlayerFailure(*failure, false));
+    }
+    if (!sectorZeroHolds || area.Hex() != areaHash_) {
+        return held_.Fail(
+            FailureOf(FailureCause::Changed, drive_.Path,
+                      "its first sector or firmware area changed while it was checked"));
+    }
+    return true;
+}
+
+// Every write is durable and read back before the next one that depends on it; each boot-table
+// switch comes only after what it points to is whole on the disk. A cut anywhere leaves a player
+// that starts its own system (through the old firmware, the staged copy or the new firmware).
+bool InstallRun::WriteAll() {
+    held_.BeginWriting();
+    const std::span<const std::uint8_t> firmware = writes_.Firmware;
+    const auto tableEnd = static_cast<std::size_t>(BootTableOffset + SectorSize);
+    Sector finalBootTable{};
+    std::copy_n(firmware.begin() + static_cast<std::ptrdiff_t>(BootTableOffset), SectorSize,
+                finalBootTable.begin());
+    return held_.Step(InstallStep::StageFirmware, [&] {
+        return held_.WriteAndReadBack(writes_.StagingPosition, writes_.StagedCopy,
+                                      TransferBlockSize);
+    }) && held_.Step(InstallStep::StartStagedFirmware, [&] {
+        return held_.SwitchBootTable(writes_.StagedBootTable);
+    }) && held_.Step(InstallStep::WriteFirmware, [&] {
+        return held_.WriteAndReadBack(FirmwareOffset, firmware.first(BootTableOffset),
+                                      TransferBlockSize) &&
+               held_.WriteAndReadBack(FirmwareOffset + static_cast<std::int64_t>(tableEnd),
+                                      firmware.subspan(tableEnd), TransferBlockSize);
+    }) && held_.Step(InstallStep::StartNewFirmware, [&] {
+        return held_.SwitchBootTable(finalBootTable);
+    }) && held_.Step(InstallStep::RemoveWorkFiles, [this] {
+        RemoveWorkFiles(files_);
+        return true;
+    }) && held_.Step(InstallStep::WriteRootImage, [this] {
+        return WriteRootImage();
+    }) && held_.Step(InstallStep::WriteBootSector, [this] {
+        return held_.WriteAndReadBack(0, newSectorZero_, SectorSize);
+    });
+}
+
+// The root image is read back and held to its hash, the one it was checked against before the
+// first write.
+bool InstallRun::WriteRootImage() {
+    const RootImageSource& image = payloads_.RootImage;
+    const ProcessMessagesHook hook = held_.Hook();
+    if (const TransferResult failure =
+            sorvex::WriteRootImage(image.Path, *image.Range, player_, hook)) {
+        if (failure->Side == TransferSide::File) {
+            return held_.Fail(
+                FailureOf(FailureCause::InstallerUnreadable, image.Path, "", failure->Position));
+        }
+        return held_.Fail(held_.PlayerFailure(*failure, true));
+    }
+    if (!held_.Flush()) {
+        return false;
+    }
+    ContentHash hash;
+    const TransferResult failure = ReadPlayerInBlocks(
+        player_, LinuxOffset, RootImageLength(), TransferBlockSize, ReadFrom::Disk,
+        [&hash](std::int64_t, std::span<const std::uint8_t> block) { hash.Add(block); },
+        [this](std::int64_t, std::int64_t) {
+            if (held_.Callbacks().ProcessMessages) {
+                held_.Callbacks().ProcessMessages();
+            }
+        });
+    if (failure) {
+        return held_.Fail(held_.PlayerFailure(*failure, false));
+    }
+    if (hash.Hex() != image.Hash) {
+        return held_.Fail(FailureOf(FailureCause::ReadBackDiffers, drive_.Path, "", LinuxOffset));
+    }
+    return true;
+}
+} // namespace
+
+InstallResult RunInstall(const PlayerDrive& drive, InstallPayloads payloads,
+                         InstallCallbacks callbacks, WorkFiles named, bool eject) {
+    InstallRun run(drive, std::move(payloads), std::move(callbacks), std::move(named));
+    return run.Run(eject);
+}
+
+} // namespace sorvex
