@@ -40,6 +40,8 @@ constexpr std::size_t BlocksCountHigh = 0x150;
 constexpr std::uint16_t ExtMagic = 0xEF53;
 constexpr std::uint32_t MinBlockBits = 10;   // 1 KiB
 constexpr std::uint32_t MaxLogBlockSize = 6; // 64 KiB
+// The kernel's ext2 and ext3 mount no block larger than a memory page, 4 KiB on the player.
+constexpr std::uint32_t PlayerPageBits = 12;
 constexpr std::uint32_t DynamicRevision = 1; // the last there is; revision 0 has 128-byte inodes
 constexpr std::uint32_t PlayerInodeSize = 128;
 
@@ -167,6 +169,9 @@ RootImageVerdict CheckRootImage(std::span<const std::uint8_t> head, std::int64_t
     } else if (inodeSize > PlayerInodeSize) {
         verdict.Problem = RootImageProblem::InodesTooLarge;
         verdict.InodeSize = inodeSize;
+    } else if (blockBits > PlayerPageBits) {
+        verdict.Problem = RootImageProblem::BlocksTooLarge;
+        verdict.BlockSize = std::uint32_t{1} << blockBits;
     } else if (verdict.FileSystemSize > LinuxPartitionSize) {
         verdict.Problem = RootImageProblem::LargerThanPartition;
     } else if (verdict.FileSystemSize > imageLength) {

@@ -27,6 +27,7 @@ enum class RootImageProblem {
     DamagedSuperblock,   // block size past 64 KiB, no blocks, unknown revision or inodes < 128 B
     UnsupportedFeature,  // a feature the player's ext2/ext3 kernel cannot mount: Feature
     InodesTooLarge,      // inodes of InodeSize bytes, where the player's kernel reads 128
+    BlocksTooLarge,      // blocks of BlockSize bytes, larger than the player's 4 KiB memory pages
     LargerThanPartition, // FileSystemSize is more than LinuxPartitionSize
     Truncated,           // the image ends before its file system's FileSystemSize bytes
 };
@@ -41,6 +42,8 @@ struct RootImageVerdict {
     std::string Feature{};
     // InodesTooLarge: the superblock's inode size.
     std::uint32_t InodeSize = 0;
+    // BlocksTooLarge: the superblock's block size.
+    std::uint32_t BlockSize = 0;
 };
 
 // head holds the image's first bytes, at least RootImageHeadSize of them unless the image is

@@ -88,6 +88,7 @@ void ExpectVerdict(const RootImageVerdict& verdict, const RootImageVerdict& expe
     EXPECT_EQ(verdict.FileSystemSize, expected.FileSystemSize);
     EXPECT_EQ(verdict.Feature, expected.Feature);
     EXPECT_EQ(verdict.InodeSize, expected.InodeSize);
+    EXPECT_EQ(verdict.BlockSize, expected.BlockSize);
 }
 
 struct ImageCase {
@@ -196,7 +197,8 @@ TEST(CheckRootImage, NamesEachFeatureThePlayersKernelCannotMount) {
     ExpectEditedVerdicts(cases);
 }
 
-// Sizes and revisions that no file system has are refused, up to the largest block size there is;
+// Sizes and revisions that no file system has are refused, up to the largest block size there is,
+// and blocks larger than the player's memory page are refused as what its kernel cannot mount;
 // the size counts the block count's high word where 64bit says so, and revision 0's inodes are
 // 128 bytes whatever its superblock holds there.
 TEST(CheckRootImage, ReadsTheSuperblockAsTheKernelDoes) {
@@ -204,7 +206,15 @@ TEST(CheckRootImage, ReadsTheSuperblockAsTheKernelDoes) {
     constexpr std::int64_t LargestBlockSize = 64 * 1024;
     ExpectEditedVerdicts({
         {Ext3, {"ssv log_block_size 7"}, {DamagedSuperblock}},
-        {Ext3, {"ssv log_block_size 6"}, {LargerThanPartition, 2048 * LargestBlockSize}},
+        {Ext3,
+         {"ssv log_block_size 6"},
+         {.Problem = BlocksTooLarge,
+          .FileSystemSize = 2048 * LargestBlockSize,
+          .BlockSize = LargestBlockSize}},
+        {Ext3,
+         {"ssv log_block_size 3"},
+         {.Problem = BlocksTooLarge, .FileSystemSize = 2048 * 8192, .BlockSize = 8192}},
+        {Ext3, {"ssv log_block_size 2"}, {Truncated, 2048 * 4096}},
         {Ext3, {"ssv blocks_count 0"}, {DamagedSuperblock}},
         {Ext3, {"ssv rev_level 2"}, {DamagedSuperblock}},
         {Ext3, {"ssv inode_size 64"}, {DamagedSuperblock}},
