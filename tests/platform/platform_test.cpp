@@ -5,6 +5,7 @@
 #include "platform/drives.h"
 #include "platform/file.h"
 #include "platform/own_program.h"
+#include "platform/sha256.h"
 #include "platform/system_language.h"
 #include "platform/temporary_files.h"
 #include "platform/write_fault.h"
@@ -216,6 +217,32 @@ TEST(System, KnowsItsOwnProgramAndWhereItKeepsTheDefaultLanguage) {
     EXPECT_EQ(std::filesystem::path(own).stem(), "platform_test") << own;
     EXPECT_TRUE(std::filesystem::exists(own));
     EXPECT_EQ(SystemDefaultLanguageId().has_value(), fixtures::SystemHasALanguageId);
+}
+
+// The published test vectors (FIPS 180-2), the long one added in pieces that straddle the
+// hash's 64-byte blocks, as a file is read in blocks of any size.
+TEST(Sha256, GivesThePublishedDigests) {
+    struct Case {
+        std::string input;
+        std::size_t piece;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"", 1, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", 3, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {std::string(1000000, 'a'), 1000,
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {std::string(1000000, 'a'), 7,
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case& c : cases) {
+        Sha256 hash;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.input.data());
+        for (std::size_t at = 0; at < c.input.size(); at += c.piece) {
+            hash.Add({bytes + at, std::min(c.piece, c.input.size() - at)});
+        }
+        EXPECT_EQ(hash.Hex(), c.digest) << c.input.size() << " bytes in pieces of " << c.piece;
+    }
 }
 
 } // namespace
