@@ -35,6 +35,13 @@ BackupMismatch MatchBackup(const BackupIdentity& backup, const PlayerNow& player
     return BackupMismatch::None;
 }
 
+BackupMismatch MatchBackupToRestore(const BackupIdentity& backup, const PlayerNow& player,
+                                    bool startsWhole) {
+    const BackupMismatch mismatch = MatchBackup(backup, player);
+    return !startsWhole && mismatch == BackupMismatch::OtherOwnSystem ? BackupMismatch::None
+                                                                      : mismatch;
+}
+
 std::string BackupMismatchText(BackupMismatch mismatch, const BackupIdentity& backup,
                                const PlayerNow& player) {
     switch (mismatch) {

@@ -35,6 +35,11 @@ enum class BackupMismatch {
 
 BackupMismatch MatchBackup(const BackupIdentity& backup, const PlayerNow& player);
 
+// MatchBackup as a restore asks it: a player that starts nothing whole is restored all the same,
+// whichever own system its backup holds, since that is what a backup is for.
+BackupMismatch MatchBackupToRestore(const BackupIdentity& backup, const PlayerNow& player,
+                                    bool startsWhole);
+
 // One English line; empty for None.
 std::string BackupMismatchText(BackupMismatch mismatch, const BackupIdentity& backup,
                                const PlayerNow& player);

@@ -28,8 +28,6 @@ namespace {
 // The player as a restore sees it.
 struct PlayerAsItIs {
     PlayerNow Now;
-    // A player that starts nothing whole is restored all the same, whichever own system its
-    // backup holds: that is what a backup is for.
     bool StartsWhole = false;
 };
 
@@ -54,9 +52,7 @@ TransferResult LookAtPlayer(platform::File& player, const PlayerDrive& drive,
 }
 
 BackupMismatch RestoreMismatch(const BackupIdentity& backup, const PlayerAsItIs& player) {
-    const BackupMismatch mismatch = MatchBackup(backup, player.Now);
-    return !player.StartsWhole && mismatch == BackupMismatch::OtherOwnSystem ? BackupMismatch::None
-                                                                             : mismatch;
+    return MatchBackupToRestore(backup, player.Now, player.StartsWhole);
 }
 
 class RestoreRun {

@@ -19,6 +19,15 @@ std::optional<OwnSystem> SystemInsideOurFirmware(std::span<const std::uint8_t> f
                                                  const OwnSystem& started,
                                                  std::span<const std::uint8_t> loader);
 
+// Image `slot` (0 to 4) of the loader's table in a master image built as this installer builds
+// them, with where its data lie in the area: in the master image, before the loader. Nothing when
+// the slot holds no "!ATA" image or its data lie elsewhere. Its data are not checked here.
+std::optional<OwnSystem> LoaderTableImage(std::span<const std::uint8_t> firmwareArea,
+                                          const OwnSystem& started, int slot);
+
+// The loader's length in a master image built as this installer builds them: it ends the image.
+std::int64_t LoaderLength(const OwnSystem& started);
+
 // The firmware area as the player's own firmware would have it: boot-table entry 0 describing the
 // system found inside this installer's firmware, at its place, so that the firmware tool splits
 // out that system, exactly as from the player's original firmware.

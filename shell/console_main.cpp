@@ -11,6 +11,7 @@
 #include "platform/own_program.h"
 #include "platform/terminal.h"
 #include "shell/console_player_choice.h"
+#include "shell/console_player_info.h"
 #include "shell/console_progress.h"
 #include "shell/console_system.h"
 #include "shell/install_reasons.h"
@@ -32,6 +33,7 @@ using namespace sorvex;
 constexpr char Usage[] =
     "Usage: sorvex-install [--yes] [--drive PATH] [--no-eject]\n"
     "                      [--restore [BACKUP] | --list-backups]\n"
+    "       sorvex-install --info [--drive PATH]\n"
     "Installs Linux onto an iPod mini attached to this machine: finds the player, shows what it\n"
     "found and what will be written, asks you to type \"yes\", then rewrites the player's disk.\n"
     "The music partition and its files are kept. Before the first write, everything the install\n"
@@ -43,6 +45,8 @@ constexpr char Usage[] =
     "  --restore [FILE]   put the player back as the backup FILE holds it (without FILE: the\n"
     "                     newest backup of the attached player)\n"
     "  --list-backups     show the kept backups\n"
+    "  --info             show what the player carries (its partition table, firmware, Linux\n"
+    "                     file system and backups), without writing or asking\n"
     "  --help             show this text and exit\n"
     "  --version          show the version and exit\n"
     "\n"
@@ -76,6 +80,7 @@ struct Options {
     std::string backup;
     std::string drive;
     bool eject = true;
+    bool info = false;
 };
 
 void PrintUsage(std::FILE* to) {
@@ -136,6 +141,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, ExitStatus& status) {
                 return WrongCommandLine("--drive is given twice, with different paths", status);
             }
             options.drive = *drive;
+        } else if (option == "--info") {
+            options.info = true;
         } else if (option == "--no-eject") {
             options.eject = false;
         } else if (option == "--help") {
@@ -149,6 +156,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, ExitStatus& status) {
         } else {
             return WrongCommandLine("unknown option '" + std::string(option) + "'", status);
         }
+    }
+    if (options.info && options.action != Action::Install) {
+        return WrongCommandLine(
+            std::string("--info and ") +
+                (options.action == Action::Restore ? "--restore" : "--list-backups") +
+                " cannot be used together",
+            status);
     }
     return options;
 }
@@ -355,6 +369,10 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = ParseOptions(argc, argv, status);
     if (!options) {
         return static_cast<int>(status);
+    }
+    if (options->info) {
+        return static_cast<int>(ShowPlayerInfo(options->drive) ? ExitStatus::Done
+                                                               : ExitStatus::NothingWritten);
     }
     if (options->action == Action::ListBackups) {
         return static_cast<int>(ListBackups());

@@ -6,11 +6,11 @@
 #include "payload/chosen/root_image_check.h"
 
 #include "disk/disk_map.h"
-#include "disk/little_endian.h"
+#include "disk/ext_superblock.h"
 
 #include <algorithm>
 #include <bit>
-#include <limits>
+#include <optional>
 
 namespace sorvex {
 
@@ -22,24 +22,8 @@ constexpr std::size_t PartitionEntrySize = 16; // its first byte: 0x80 bootable,
 constexpr std::size_t FatTypeOffset = 54;      // "FAT12   ", "FAT16   " or "FAT     "
 constexpr std::size_t Fat32TypeOffset = 82;    // "FAT32   "
 
-constexpr std::size_t SuperblockOffset = 1024;
-constexpr std::size_t SuperblockSize = 1024;
-static_assert(RootImageHeadSize >= SuperblockOffset + SuperblockSize);
+static_assert(RootImageHeadSize >= ExtSuperblockOffset + ExtSuperblockSize);
 
-// Fields of the superblock, from its start.
-constexpr std::size_t BlocksCountLow = 4;
-constexpr std::size_t LogBlockSize = 24;
-constexpr std::size_t Magic = 56;
-constexpr std::size_t RevisionLevel = 76;
-constexpr std::size_t InodeSize = 88;
-constexpr std::size_t CompatFeatures = 92;
-constexpr std::size_t IncompatFeatures = 96;
-constexpr std::size_t RoCompatFeatures = 100;
-constexpr std::size_t BlocksCountHigh = 0x150;
-
-constexpr std::uint16_t ExtMagic = 0xEF53;
-constexpr std::uint32_t MinBlockBits = 10;   // 1 KiB
-constexpr std::uint32_t MaxLogBlockSize = 6; // 64 KiB
 // The kernel's ext2 and ext3 mount no block larger than a memory page, 4 KiB on the player.
 constexpr std::uint32_t PlayerPageBits = 12;
 constexpr std::uint32_t DynamicRevision = 1; // the last there is; revision 0 has 128-byte inodes
@@ -48,7 +32,6 @@ constexpr std::uint32_t PlayerInodeSize = 128;
 constexpr std::uint32_t HasJournal = 0x4; // compatible
 constexpr std::uint32_t Filetype = 0x2;   // incompatible
 constexpr std::uint32_t Recover = 0x4;
-constexpr std::uint32_t Is64bit = 0x80;
 constexpr std::uint32_t SparseSuper = 0x1; // read-only compatible
 constexpr std::uint32_t LargeFile = 0x2;
 constexpr std::uint32_t BtreeDir = 0x4; // never used on disk; the player's kernel accepts it
@@ -124,8 +107,8 @@ RootImageVerdict CheckRootImage(std::span<const std::uint8_t> head, std::int64_t
     if (imageLength <= 0) {
         return {.Problem = RootImageProblem::Empty};
     }
-    if (head.size() < SuperblockOffset + SuperblockSize ||
-        GetLe16(head, SuperblockOffset + Magic) != ExtMagic) {
+    const std::optional<ExtSuperblock> superblock = ReadExtSuperblock(head);
+    if (!superblock) {
         if (HasFatBootSector(head)) {
             return {.Problem = RootImageProblem::FatFileSystem};
         }
@@ -134,34 +117,23 @@ RootImageVerdict CheckRootImage(std::span<const std::uint8_t> head, std::int64_t
         }
         return {.Problem = RootImageProblem::NotExt};
     }
-    const std::span<const std::uint8_t> superblock = head.subspan(SuperblockOffset, SuperblockSize);
-
-    const std::uint32_t logBlockSize = GetLe32(superblock, LogBlockSize);
-    const std::uint32_t revision = GetLe32(superblock, RevisionLevel);
-    const std::uint32_t inodeSize =
-        revision >= DynamicRevision ? GetLe16(superblock, InodeSize) : PlayerInodeSize;
-    const std::uint32_t incompat = GetLe32(superblock, IncompatFeatures);
-    std::uint64_t blocks = GetLe32(superblock, BlocksCountLow);
-    if ((incompat & Is64bit) != 0) {
-        blocks |= std::uint64_t{GetLe32(superblock, BlocksCountHigh)} << 32;
-    }
-    // The size in bytes must fit in what counts it, which every real file system's does.
-    const std::uint32_t blockBits = MinBlockBits + logBlockSize;
-    if (logBlockSize > MaxLogBlockSize || revision > DynamicRevision ||
-        inodeSize < PlayerInodeSize || blocks == 0 ||
-        blocks > std::uint64_t{std::numeric_limits<std::int64_t>::max()} >> blockBits) {
+    const std::optional<std::int64_t> size = ExtFileSystemSize(*superblock);
+    if (!size || superblock->Revision > DynamicRevision ||
+        superblock->InodeSize < PlayerInodeSize) {
         return {.Problem = RootImageProblem::DamagedSuperblock};
     }
-    RootImageVerdict verdict{.FileSystemSize = static_cast<std::int64_t>(blocks << blockBits)};
+    RootImageVerdict verdict{.FileSystemSize = *size};
+    const std::uint32_t inodeSize = superblock->InodeSize;
+    const std::uint32_t blockBits = superblock->BlockBits();
 
     // A journal left to replay is accepted: the ext3 driver replays it at the first mount, as after
     // a power cut on the player. Without a journal there is nothing to replay it from, and neither
     // driver mounts it.
-    const bool journal = (GetLe32(superblock, CompatFeatures) & HasJournal) != 0;
-    verdict.Feature =
-        FirstRefused(incompat, Filetype | (journal ? Recover : 0), IncompatNames, 'I');
+    const bool journal = (superblock->CompatFeatures & HasJournal) != 0;
+    verdict.Feature = FirstRefused(superblock->IncompatFeatures, Filetype | (journal ? Recover : 0),
+                                   IncompatNames, 'I');
     if (verdict.Feature.empty()) {
-        verdict.Feature = FirstRefused(GetLe32(superblock, RoCompatFeatures),
+        verdict.Feature = FirstRefused(superblock->RoCompatFeatures,
                                        SparseSuper | LargeFile | BtreeDir, RoCompatNames, 'R');
     }
     if (!verdict.Feature.empty()) {

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -93,6 +94,9 @@ TEST(Console, AnswersItsOptionsAndRefusesAWrongCommandLine) {
          "sorvex-install: --restore and --list-backups cannot be used together"},
         {"--restore a.sorvex-backup --restore b.sorvex-backup", 2,
          "sorvex-install: --restore is given twice, with different backups"},
+        {"--info --restore", 2, "sorvex-install: --info and --restore cannot be used together"},
+        {"--list-backups --info", 2,
+         "sorvex-install: --info and --list-backups cannot be used together"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -111,9 +115,12 @@ TEST(Console, AnswersItsOptionsAndRefusesAWrongCommandLine) {
 TEST(Console, SaysSoWhenNoPlayerIsAttached) {
     fixtures::TestDirectory empty;
     fixtures::ScopedVariable drives("SORVEX_DRIVE_DIR", empty.Path());
-    const Outcome outcome = RunInstaller("--yes");
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_TRUE(Contains(outcome.output, "iPod is not found")) << outcome.output;
+    for (const char* arguments : {"--yes", "--info"}) {
+        SCOPED_TRACE(arguments);
+        const Outcome outcome = RunInstaller(arguments);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_TRUE(Contains(outcome.output, "iPod is not found")) << outcome.output;
+    }
 }
 
 TEST(Console, WritesNothingWithoutAYes) {
@@ -177,7 +184,8 @@ TEST(Console, AnInterruptBeforeTheWritesStopsCleanly) {
         fixtures::PlayerTestDisk player{directory};
         fixtures::TestDirectory temporary;
         fixtures::ScopedVariable tmpdir("TMPDIR", temporary.Path());
-        const fixtures::WatchedRun run = InterruptAt("Checking the root filesystem images", signal, 1);
+        const fixtures::WatchedRun run =
+            InterruptAt("Checking the root filesystem images", signal, 1);
         EXPECT_EQ(run.exitSignal, signal) << run.output;
         EXPECT_TRUE(Contains(run.output, "The installation was stopped before anything was "
                                          "written to the player"))
@@ -441,6 +449,124 @@ TEST(Console, NamesListsAndRestoresTheBackup) {
                          "The player is back as the backup " + kept.string() + " holds it"))
         << restored.output;
     EXPECT_TRUE(fixtures::ReadFile(player.Image()) == player.Original());
+}
+
+// What another program prints, for the test to compare with.
+std::string OutputOf(const std::string& program, const std::string& arguments) {
+    const Outcome outcome = RunInstaller(arguments, "", program);
+    EXPECT_EQ(outcome.status, 0) << program << " " << arguments << "\n" << outcome.output;
+    return outcome.output;
+}
+
+// The value after "name:" on a line of dumpe2fs -h, spaces dropped.
+std::string Dumpe2fsField(const std::string& dump, const std::string& name) {
+    const std::size_t at = dump.find("\n" + name + ":");
+    const std::size_t value = dump.find_first_not_of(' ', at + name.size() + 2);
+    return at == std::string::npos ? "" : dump.substr(value, dump.find('\n', value) - value);
+}
+
+// The four entries as --info prints them, read by sfdisk; the entries it does not list are empty.
+std::string TableAsSfdiskReadsIt(const std::string& image) {
+    std::array<std::string, 4> entries;
+    entries.fill("type 0x00, first sector 0, sectors 0");
+    const std::regex entry(R"(img(\d) : start=\s*(\d+), size=\s*(\d+), type=([0-9a-f]+))");
+    const std::string dump = OutputOf(SFDISK, "-d " + Quoted(image));
+    for (auto found = std::sregex_iterator(dump.begin(), dump.end(), entry);
+         found != std::sregex_iterator(); ++found) {
+        char text[80];
+        std::snprintf(text, sizeof text, "type 0x%02lx, first sector %s, sectors %s",
+                      std::stoul((*found)[4], nullptr, 16), (*found)[2].str().c_str(),
+                      (*found)[3].str().c_str());
+        entries.at(std::stoul((*found)[1]) - 1) = text;
+    }
+    std::string table = "Partition table:\n";
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        table += "  " + std::to_string(at + 1) + ": " + entries[at] + "\n";
+    }
+    return table;
+}
+
+// The player's own system as bootmerge splits it out of the firmware partition: the entry's
+// version and length, as --info prints them.
+std::string OwnSystemAsBootmergeReadsIt(const fixtures::TestDirectory& directory,
+                                        const std::string& image) {
+    const std::string firmware = directory.File("firmware.bin");
+    const std::string extracted = directory.File("own-system.bin");
+    fixtures::WriteFile(firmware, fixtures::ReadBytes(image, 63 * 512, 7340032));
+    OutputOf(BOOTMERGE, "-g mini -o " + Quoted(extracted) + " -e 0 " + Quoted(firmware));
+    const Bytes entry = fixtures::ReadBytes(extracted, 0, 40);
+    const auto field = [&entry](std::size_t at) {
+        return static_cast<unsigned>(entry[at] | entry[at + 1] << 8 | entry[at + 2] << 16 |
+                                     entry[at + 3] << 24);
+    };
+    char line[80];
+    std::snprintf(line, sizeof line, "  The player's own system: version 0x%08x, %u bytes\n",
+                  field(0x20), field(0x10));
+    return line;
+}
+
+// --info only reads. A player as it comes starts its own firmware and has no Linux partition; once
+// installed, it starts this installer's firmware, which carries the same own system, the kernel
+// and the loader the installer carries; its Linux partition's file system reads as e2fsprogs
+// reads it, once debugfs has given it a label, a mount time and an unclean state; and the backup
+// the install kept is this player's.
+TEST(Console, InfoShowsWhatThePlayerCarriesAndWritesNothing) {
+    fixtures::TestDirectory directory;
+    fixtures::PlayerTestDisk player{directory};
+    const auto info = [&player] {
+        const Bytes before = fixtures::ReadFile(player.Image());
+        const Outcome outcome = RunInstaller("--info");
+        EXPECT_EQ(outcome.status, 0) << outcome.output;
+        EXPECT_TRUE(fixtures::ReadFile(player.Image()) == before);
+        EXPECT_TRUE(Contains(outcome.output, "Player: " + player.Image() +
+                                                 "\nDisk: 100663296 bytes (96.0 MiB)\n" +
+                                                 TableAsSfdiskReadsIt(player.Image())))
+            << outcome.output;
+        return outcome.output;
+    };
+    const std::string ownSystem = OwnSystemAsBootmergeReadsIt(directory, player.Image());
+    const std::string original = info();
+    for (const std::string& line : {"Firmware: the player's own\n" + ownSystem,
+                                    std::string("Backups of this player: none\n")}) {
+        EXPECT_TRUE(Contains(original, line)) << line << original;
+    }
+    for (const char* absent : {"Kernel:", "Loader:", "Linux partition"}) {
+        EXPECT_FALSE(Contains(original, absent)) << absent;
+    }
+
+    ASSERT_EQ(RunInstaller("--yes").status, 0);
+    const std::string kept =
+        std::filesystem::directory_iterator(directory.File("backups"))->path().string();
+    const std::string partition = directory.File("linux.img");
+    fixtures::WriteFile(partition, fixtures::ReadBytes(player.Image(), 8225280, 32901120));
+    std::ofstream(directory.File("debugfs-requests"))
+        << "ssv volume_name sorvex-root\nssv mtime @1709296496\nssv state 0\n";
+    OutputOf(DEBUGFS,
+             "-w -f " + Quoted(directory.File("debugfs-requests")) + " " + Quoted(partition));
+    fixtures::WriteBytes(player.Image(), 8225280, fixtures::ReadFile(partition));
+    const std::string dump = OutputOf(DUMPE2FS, "-h " + Quoted(partition));
+    ASSERT_EQ(Dumpe2fsField(dump, "Filesystem volume name"), "sorvex-root");
+    ASSERT_EQ(Dumpe2fsField(dump, "Filesystem state"), "not clean");
+    const std::string kernelHash = OutputOf(SHA256SUM, Quoted(KERNEL_IMAGE)).substr(0, 64);
+
+    const std::string installed = info();
+    for (const std::string& line : {
+             "Firmware: this installer's\n" + ownSystem,
+             "  Kernel: " + std::to_string(fixtures::SizeOf(KERNEL_IMAGE)) + " bytes, SHA-256 " +
+                 kernelHash + "\n",
+             "  Loader: " + std::to_string(fixtures::SizeOf(LOADER_IMAGE)) +
+                 " bytes, the one this installer carries\n",
+             "Linux partition 3:\n  Label: sorvex-root\n  UUID: " +
+                 Dumpe2fsField(dump, "Filesystem UUID") + "\n  Size: " +
+                 std::to_string(std::stoll(Dumpe2fsField(dump, "Block count")) *
+                                std::stoll(Dumpe2fsField(dump, "Block size"))) +
+                 " bytes\n  Last mounted: 2024-03-01 12:34:56 UTC\n"
+                 "  State: not cleanly unmounted\n",
+             "Backups of this player:\n  " + kept + " (",
+             std::string(", its own firmware)\n"),
+         }) {
+        EXPECT_TRUE(Contains(installed, line)) << line << installed;
+    }
 }
 
 // The simulated player as a real block device: a loop device with the player's two partitions,

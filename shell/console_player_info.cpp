@@ -1,0 +1,41 @@
+// Nothing is asked, so several players need no choice: each is shown in drive order. The console
+// speaks English, as for everything else it prints.
+#include "shell/console_player_info.h"
+
+#include "install/install_failure.h"
+#include "install/player_info.h"
+#include "player/find_player.h"
+#include "shell/install_reasons.h"
+#include "shell/player_info_text.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace sorvex {
+
+bool ShowPlayerInfo(const std::string& drivePath) {
+    bool drivesRefused = false;
+    const std::vector<PlayerDrive> players = FindPlayers(drivesRefused);
+    if (players.empty()) {
+        const InstallFailure failure =
+            FailureOf(drivesRefused ? FailureCause::NoRights : FailureCause::NotFound);
+        std::fprintf(stderr, "%s. %s\n", ReasonFor(failure).English.c_str(),
+                     AdviceFor(failure).c_str());
+        return false;
+    }
+    bool shown = false;
+    for (const PlayerDrive& player : players) {
+        if (!drivePath.empty() && player.Path != drivePath) {
+            continue;
+        }
+        std::printf("%s%s", shown ? "\n" : "",
+                    PlayerInfoText(ReadPlayerInfo(player), false).c_str());
+        shown = true;
+    }
+    if (!shown) {
+        std::fprintf(stderr, "%s is not an attached player.\n", drivePath.c_str());
+    }
+    return shown;
+}
+
+} // namespace sorvex
