@@ -5,12 +5,10 @@
 #include "install/backup_match.h"
 #include "install/player_backup.h"
 #include "tests/fixtures/bytes.h"
+#include "tests/fixtures/fifo_watchdog.h"
 #include "tests/install/restore_target.h"
 
-#include <chrono>
-#include <fcntl.h>
 #include <filesystem>
-#include <future>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,23 +19,7 @@ namespace sorvex {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-// Runs `work` while a watchdog stands by: should it still run after a while, it waits on the FIFO,
-// and the watchdog becomes the FIFO's writer so that the test ends, and fails.
-template <typename Work> auto WatchingTheFifo(const std::string& fifo, Work work) {
-    auto running = std::async(std::launch::async, work);
-    bool waited = false;
-    while (running.wait_for(waited ? 100ms : 60s) == std::future_status::timeout) {
-        waited = true;
-        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (writer >= 0) {
-            close(writer);
-        }
-    }
-    EXPECT_FALSE(waited) << "it waited on the FIFO " << fifo;
-    return running.get();
-}
+using fixtures::WatchingTheFifo;
 
 void MakeFifo(const std::string& path) {
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
