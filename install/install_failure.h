@@ -21,6 +21,9 @@ enum class FailureCause {
     PlayerUnreadable,    // a read of the player failed
     PlayerDoesNotFit,    // the player's own partition table does not fit the plan
     PlayerDamaged,       // the player's own system in its firmware area is not whole
+    KernelTooLarge,      // the kernel chosen does not fit beside the player's own system
+    NoRootFilesystemToKeep, // the Linux partition was to be kept, and the player has none of
+                            // this installer's
     UnfinishedInstall,   // an install was cut off on this player, and the backup of its own
                          // firmware that finishing it needs is not kept here
     InstallerUnreadable, // the installer's own file cannot be read
@@ -48,8 +51,10 @@ struct InstallFailure {
     std::string Detail;
     // The byte position of a read or write that failed, on the player or in the file; -1 if none.
     std::int64_t Position = -1;
-    // For NoSpace: the bytes the work files need.
+    // For NoSpace: the bytes the work files need. For KernelTooLarge: the kernel's length.
     std::int64_t BytesNeeded = 0;
+    // For KernelTooLarge: the largest kernel this player has room for (negative: none).
+    std::int64_t RoomLeft = 0;
 };
 
 inline InstallFailure FailureOf(FailureCause cause, std::string subject = "",

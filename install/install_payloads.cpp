@@ -20,6 +20,13 @@ namespace sorvex {
 namespace {
 
 bool RootImageIntact(const RootImageSource& image) {
+    if (image.Held) {
+        return image.Range && image.Range->start >= 0 &&
+               image.Range->end <= static_cast<std::int64_t>(image.Held->size()) &&
+               HashHex(std::span(*image.Held).subspan(
+                   static_cast<std::size_t>(image.Range->start),
+                   static_cast<std::size_t>(image.Range->end - image.Range->start))) == image.Hash;
+    }
     platform::OpenResult file = platform::OpenForSharedRead(image.Path);
     if (file.error != platform::OpenError::None || !image.Range) {
         return false;
@@ -42,10 +49,13 @@ bool RootImageIntact(const RootImageSource& image) {
 
 InstallPayloads CarriedInstallPayloads(const std::string& installerPath, bool japanese) {
     const std::span<const std::uint8_t> kernel = CarriedKernel();
-    InstallPayloads payloads{{{kernel.begin(), kernel.end()}, CarriedHashes.Kernel},
-                             {DecodedLoader(), CarriedHashes.Loader},
-                             {}};
-    RootImageSource& image = payloads.RootImage;
+    InstallPayloads payloads{{{kernel.begin(), kernel.end()},
+                              CarriedHashes.Kernel,
+                              PayloadName(CarriedPayload::Kernel)},
+                             {DecodedLoader(), CarriedHashes.Loader,
+                              PayloadName(CarriedPayload::Loader)},
+                             RootImageSource{}};
+    RootImageSource& image = *payloads.RootImage;
     image.Path = installerPath;
     image.Hash = japanese ? CarriedHashes.JapaneseImage : CarriedHashes.EnglishImage;
     image.Name =
@@ -63,17 +73,16 @@ std::optional<std::string> DamagedPayload(const InstallPayloads& payloads) {
     if (!ToolIntact()) {
         return PayloadName(CarriedPayload::Tool);
     }
-    if (HashHex(payloads.Kernel.Bytes) != payloads.Kernel.Hash) {
-        return PayloadName(CarriedPayload::Kernel);
-    }
-    if (HashHex(payloads.Loader.Bytes) != payloads.Loader.Hash) {
-        return PayloadName(CarriedPayload::Loader);
+    for (const PayloadBytes* payload : {&payloads.Kernel, &payloads.Loader}) {
+        if (HashHex(payload->Bytes) != payload->Hash) {
+            return payload->Name;
+        }
     }
     if (!BootSectorTemplateIntact()) {
         return PayloadName(CarriedPayload::BootSectorTemplate);
     }
-    if (!RootImageIntact(payloads.RootImage)) {
-        return payloads.RootImage.Name;
+    if (payloads.RootImage && !RootImageIntact(*payloads.RootImage)) {
+        return payloads.RootImage->Name;
     }
     return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include "install/started_area.h"
 #include "layout/firmware_writes.h"
 #include "layout/installed_firmware.h"
+#include "layout/kernel_room.h"
 #include "layout/new_firmware_contents.h"
 #include "layout/own_system_check.h"
 #include "layout/plan_check.h"
@@ -106,6 +107,9 @@ class InstallRun {
     bool CheckPlayerTable();
     bool SaveFirmwareArea();
     bool CheckOwnSystem();
+    // The checks that only the player's own system makes possible: a kept root filesystem must
+    // be this installer's, and the kernel must leave room for the power-cut-safe order.
+    bool CheckRoomForPayloads();
     bool RunTool();
     bool CheckNewFirmware();
     bool PlanWriteOrder();
@@ -117,9 +121,10 @@ class InstallRun {
     std::optional<std::vector<std::uint8_t>> AreaForReinstall(const OwnSystem& inside);
     bool WriteAll();
     bool WriteRootImage();
-    // Known once CheckRootImages has passed.
+    // Known once CheckRootImages has passed; 0 when the player's root filesystem is kept.
     std::int64_t RootImageLength() const {
-        return payloads_.RootImage.Range->end - payloads_.RootImage.Range->start;
+        const std::optional<RootImageSource>& image = payloads_.RootImage;
+        return image ? image->Range->end - image->Range->start : 0;
     }
 
     HeldPlayer held_;
@@ -167,7 +172,10 @@ InstallResult InstallRun::Run(bool eject) {
 }
 
 bool InstallRun::CheckRootImages() {
-    const RootImageSource& image = payloads_.RootImage;
+    if (!payloads_.RootImage) {
+        return true;
+    }
+    const RootImageSource& image = *payloads_.RootImage;
     if (!image.Readable) {
         return held_.Fail(FailureOf(FailureCause::InstallerUnreadable, image.Path));
     }
@@ -268,7 +276,7 @@ bool InstallRun::CheckOwnSystem() {
                           "its firmware is neither its own nor a complete firmware of this "
                           "installer"));
         }
-        return true;
+        return CheckRoomForPayloads();
     }
     carriesOurFirmware_ = true;
     std::optional<std::vector<std::uint8_t>> area = AreaForReinstall(*inside);
@@ -282,6 +290,27 @@ bool InstallRun::CheckOwnSystem() {
     }
     if (const TransferResult failure = SaveToWorkFile(toolArea_, files_.FirmwareDumpPath)) {
         return held_.Fail(FailureOf(WorkFileCause(failure->Error), files_.FirmwareDumpPath));
+    }
+    return CheckRoomForPayloads();
+}
+
+// The table is written last, so a player whose table has this installer's Linux partition holds
+// a whole root filesystem there; one cut off before carries this installer's firmware without it.
+bool InstallRun::CheckRoomForPayloads() {
+    if (!payloads_.RootImage &&
+        (!carriesOurFirmware_ ||
+         ReadPartitionEntry(drive_.SectorZero, 3).type != PartitionTypeLinux)) {
+        return held_.Fail(FailureOf(FailureCause::NoRootFilesystemToKeep, drive_.Path));
+    }
+    const auto kernelLength = static_cast<std::int64_t>(payloads_.Kernel.Bytes.size());
+    const std::int64_t room =
+        KernelRoom(drive_.SectorZero, started_, ownSystem_.entry.len,
+                   static_cast<std::int64_t>(payloads_.Loader.Bytes.size()), RootImageLength());
+    if (kernelLength > room) {
+        InstallFailure failure = FailureOf(FailureCause::KernelTooLarge, payloads_.Kernel.Name);
+        failure.BytesNeeded = kernelLength;
+        failure.RoomLeft = room;
+        return held_.Fail(failure);
     }
     return true;
 }
@@ -462,7 +491,17 @@ bool InstallRun::WriteAll() {
 // The root image is read back and held to its hash, the one it was checked against before the
 // first write.
 bool InstallRun::WriteRootImage() {
-    const RootImageSource& image = payloads_.RootImage;
+    if (!payloads_.RootImage) {
+        return true;
+    }
+    const RootImageSource& image = *payloads_.RootImage;
+    if (image.Held) {
+        return held_.WriteAndReadBack(
+            LinuxOffset,
+            std::span(*image.Held).subspan(static_cast<std::size_t>(image.Range->start),
+                                           static_cast<std::size_t>(RootImageLength())),
+            TransferBlockSize);
+    }
     const ProcessMessagesHook hook = held_.Hook();
     if (const TransferResult failure =
             sorvex::WriteRootImage(image.Path, *image.Range, player_, hook)) {

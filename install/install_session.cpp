@@ -1,5 +1,6 @@
 // The session only passes on: the search, the install run and the restore run each live in their
-// own file, and the carried payloads are made into the install's value here, at the last moment.
+// own file, and the carried payloads, unless others were asked for, are made into the install's
+// value here, at the last moment.
 #include "install/install_session.h"
 
 #include "install/install_payloads.h"
@@ -20,7 +21,9 @@ std::optional<InstallFailure> InstallSession::UnmountPlayer() {
 
 InstallResult InstallSession::Run(InstallCallbacks callbacks, WorkFiles named) {
     return RunInstall(found_.Drive,
-                      CarriedInstallPayloads(request_.InstallerPath, request_.Japanese),
+                      request_.Payloads
+                          ? *request_.Payloads
+                          : CarriedInstallPayloads(request_.InstallerPath, request_.Japanese),
                       std::move(callbacks), std::move(named), request_.Eject);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "install/install_failure.h"
+#include "install/install_payloads.h"
 #include "install/player_search.h"
 #include "install/run_callbacks.h"
 #include "platform/drive_mounts.h"
@@ -24,6 +25,8 @@ struct InstallRequest {
     bool Japanese = false;
     // Ejects the player once it is installed.
     bool Eject = true;
+    // What to install; nothing: the payloads this installer carries.
+    std::optional<InstallPayloads> Payloads{};
 };
 
 class InstallSession {
@@ -43,7 +46,7 @@ class InstallSession {
     // program that has the player in use; the failure names what stays mounted or held.
     std::optional<InstallFailure> UnmountPlayer();
 
-    // Installs the payloads this installer carries onto the player that Find found: holds it,
+    // Installs the payloads asked for onto the player that Find found: holds it,
     // makes sure it is the disk that was checked and that nothing of it changed, and writes only
     // once every check has passed. Work files named earlier (the window names them when it finds
     // the player) are taken over and removed with the run's own; without them the run names its

@@ -26,6 +26,25 @@ std::int64_t PlaceFrom(std::int64_t earliest, std::int64_t length, std::int64_t 
 
 } // namespace
 
+// Under the root image the copy is gone once the root image is written. Elsewhere it must lie
+// inside the new firmware partition: the Linux partition behind a root image shorter than the
+// copy's place is left as it was.
+std::int64_t StagingPlace(const Sector& sectorZero, const OwnSystem& ownSystem,
+                          std::int64_t firmwareLength, std::int64_t masterLength,
+                          std::int64_t rootImageLength) {
+    const std::int64_t copyLength = RoundUp(masterLength, SectorSize);
+    const PartitionEntry old = ReadPartitionEntry(sectorZero, 1);
+    const std::int64_t oldEnd = (std::int64_t{old.firstSector} + old.sectorCount) * SectorSize;
+    const std::int64_t finalEnd = FirmwareOffset + RoundUp(firmwareLength, TransferBlockSize);
+    const std::int64_t ownSystemEnd = FirmwareOffset + ownSystem.dataOffset + ownSystem.entry.len;
+    const std::int64_t place =
+        PlaceFrom(std::max({LinuxOffset, finalEnd, ownSystemEnd}), copyLength,
+                  std::min({oldEnd, LinuxOffset + rootImageLength, PlanEnd}));
+    return place >= 0 ? place
+                      : PlaceFrom(std::max(finalEnd, ownSystemEnd), copyLength,
+                                  std::min(oldEnd, LinuxOffset));
+}
+
 WriteOrderProblem PlanFirmwareWrites(const Sector& sectorZero, const OwnSystem& ownSystem,
                                      std::span<const std::uint8_t> newFirmware,
                                      std::int64_t rootImageLength, FirmwareWrites& writes) {
@@ -45,16 +64,8 @@ WriteOrderProblem PlanFirmwareWrites(const Sector& sectorZero, const OwnSystem& 
 
     const std::int64_t finalLength = RoundUp(firmwareLength, TransferBlockSize);
     const std::int64_t copyLength = RoundUp(master.len, SectorSize);
-    const PartitionEntry old = ReadPartitionEntry(sectorZero, 1);
-    const std::int64_t oldEnd = (std::int64_t{old.firstSector} + old.sectorCount) * SectorSize;
-    const std::int64_t finalEnd = FirmwareOffset + finalLength;
-    const std::int64_t ownSystemEnd = FirmwareOffset + ownSystem.dataOffset + ownSystem.entry.len;
-    // Under the root image: gone once the root image is written.
-    std::int64_t place = PlaceFrom(std::max({LinuxOffset, finalEnd, ownSystemEnd}), copyLength,
-                                   std::min({oldEnd, LinuxOffset + rootImageLength, PlanEnd}));
-    if (place < 0) {
-        place = PlaceFrom(std::max(finalEnd, ownSystemEnd), copyLength, std::min(oldEnd, PlanEnd));
-    }
+    const std::int64_t place =
+        StagingPlace(sectorZero, ownSystem, firmwareLength, master.len, rootImageLength);
     if (place < 0) {
         return WriteOrderProblem::NoStagingPlace;
     }

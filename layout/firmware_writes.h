@@ -47,6 +47,13 @@ WriteOrderProblem PlanFirmwareWrites(const Sector& sectorZero, const OwnSystem& 
                                      std::span<const std::uint8_t> newFirmware,
                                      std::int64_t rootImageLength, FirmwareWrites& writes);
 
+// Where on the disk the staged copy of a new firmware goes (PlanFirmwareWrites' rule), for a
+// firmware of firmwareLength bytes whose master image is masterLength bytes long; -1 when there
+// is no such place.
+std::int64_t StagingPlace(const Sector& sectorZero, const OwnSystem& ownSystem,
+                          std::int64_t firmwareLength, std::int64_t masterLength,
+                          std::int64_t rootImageLength);
+
 // One English line saying why no safe order exists.
 std::string_view WriteOrderProblemText(WriteOrderProblem problem);
 

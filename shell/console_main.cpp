@@ -5,6 +5,8 @@
 #include "disk/sector.h"
 #include "install/backup_folder.h"
 #include "install/backup_match.h"
+#include "install/chosen_system.h"
+#include "install/install_payloads.h"
 #include "install/install_session.h"
 #include "platform/backup_directory.h"
 #include "platform/interrupts.h"
@@ -13,6 +15,7 @@
 #include "shell/console_player_choice.h"
 #include "shell/console_player_info.h"
 #include "shell/console_progress.h"
+#include "shell/chosen_system_texts.h"
 #include "shell/console_system.h"
 #include "shell/install_reasons.h"
 #include "shell/release_texts.h"
@@ -33,6 +36,8 @@ using namespace sorvex;
 constexpr char Usage[] =
     "Usage: sorvex-install [--yes] [--drive PATH] [--no-eject]\n"
     "                      [--restore [BACKUP] | --list-backups]\n"
+    "                      [--kernel FILE [--kernel-sha256 HEX] [--force-kernel]]\n"
+    "                      [--root-image FILE [--root-image-sha256 HEX] | --keep-root-filesystem]\n"
     "       sorvex-install --info [--drive PATH]\n"
     "Installs Linux onto an iPod mini attached to this machine: finds the player, shows what it\n"
     "found and what will be written, asks you to type \"yes\", then rewrites the player's disk.\n"
@@ -47,6 +52,15 @@ constexpr char Usage[] =
     "  --list-backups     show the kept backups\n"
     "  --info             show what the player carries (its partition table, firmware, Linux\n"
     "                     file system and backups), without writing or asking\n"
+    "  --kernel FILE      install the raw kernel image FILE instead of the one carried\n"
+    "  --kernel-sha256 HEX  refuse the kernel file unless its SHA-256 is HEX\n"
+    "  --force-kernel     take a kernel file that does not start with an ARM branch\n"
+    "  --root-image FILE  install the ext2/ext3 image FILE (raw, gzip, xz or zstd) as the\n"
+    "                     root filesystem instead of the one carried\n"
+    "  --root-image-sha256 HEX  refuse the root image unless its SHA-256 (of the file as\n"
+    "                     given) is HEX\n"
+    "  --keep-root-filesystem  write only the new firmware; the root filesystem of an\n"
+    "                     earlier installation stays\n"
     "  --help             show this text and exit\n"
     "  --version          show the version and exit\n"
     "\n"
@@ -81,7 +95,39 @@ struct Options {
     std::string drive;
     bool eject = true;
     bool info = false;
+    SystemChoice system;
 };
+
+bool SystemChosen(const SystemChoice& choice) {
+    return !choice.KernelPath.empty() || !choice.RootImagePath.empty() ||
+           !choice.KernelSha256.empty() || !choice.RootImageSha256.empty() ||
+           choice.ForceKernel || choice.KeepRootFilesystem;
+}
+
+// The options that choose what is installed: none of them goes without the file it is about, a
+// hash is one as published, and the root filesystem is either written or kept.
+std::optional<std::string> SystemChoiceContradiction(const Options& options) {
+    const SystemChoice& choice = options.system;
+    if ((options.action != Action::Install || options.info) && SystemChosen(choice)) {
+        return "--kernel, --root-image and the options that go with them are for an installation "
+               "only";
+    }
+    if (choice.KernelPath.empty() && (!choice.KernelSha256.empty() || choice.ForceKernel)) {
+        return "--kernel-sha256 and --force-kernel need --kernel FILE";
+    }
+    if (choice.RootImagePath.empty() && !choice.RootImageSha256.empty()) {
+        return "--root-image-sha256 needs --root-image FILE";
+    }
+    if (choice.KeepRootFilesystem && !choice.RootImagePath.empty()) {
+        return "--root-image and --keep-root-filesystem cannot be used together";
+    }
+    for (const std::string* hash : {&choice.KernelSha256, &choice.RootImageSha256}) {
+        if (!hash->empty() && !IsSha256Text(*hash)) {
+            return "'" + *hash + "' is not a SHA-256: it has 64 hexadecimal digits";
+        }
+    }
+    return std::nullopt;
+}
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to, Usage, DiskRights, platform::BackupDirectory().c_str());
@@ -145,6 +191,25 @@ std::optional<Options> ParseOptions(int argc, char** argv, ExitStatus& status) {
             options.info = true;
         } else if (option == "--no-eject") {
             options.eject = false;
+        } else if (option == "--kernel" || option == "--kernel-sha256" ||
+                   option == "--root-image" || option == "--root-image-sha256") {
+            const std::optional<std::string> value = ValueAfter(i, argc, argv);
+            if (!value) {
+                return WrongCommandLine(std::string(option) + " needs a value", status);
+            }
+            std::string& field = option == "--kernel"          ? options.system.KernelPath
+                                 : option == "--kernel-sha256" ? options.system.KernelSha256
+                                 : option == "--root-image"    ? options.system.RootImagePath
+                                                               : options.system.RootImageSha256;
+            if (!field.empty() && field != *value) {
+                return WrongCommandLine(std::string(option) + " is given twice, with different values",
+                                        status);
+            }
+            field = *value;
+        } else if (option == "--force-kernel") {
+            options.system.ForceKernel = true;
+        } else if (option == "--keep-root-filesystem") {
+            options.system.KeepRootFilesystem = true;
         } else if (option == "--help") {
             PrintUsage(stdout);
             status = ExitStatus::Done;
@@ -164,6 +229,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, ExitStatus& status) {
                 " cannot be used together",
             status);
     }
+    if (const std::optional<std::string> contradiction = SystemChoiceContradiction(options)) {
+        return WrongCommandLine(*contradiction, status);
+    }
     return options;
 }
 
@@ -171,7 +239,24 @@ double Mebibytes(std::int64_t bytes) {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
-void ShowPlayer(const PlayerDrive& drive) {
+// The line of what goes into the Linux partition.
+std::string RootFilesystemLine(const ChosenSystem& chosen) {
+    if (chosen.KeepRootFilesystem) {
+        return "  byte " + std::to_string(LinuxOffset) +
+               " on: nothing; the root filesystem the player has is kept\n";
+    }
+    if (chosen.RootImage) {
+        const std::int64_t size = chosen.RootImage->Image.FileSystemSize;
+        return "  byte " + std::to_string(LinuxOffset) + " on: the root filesystem from " +
+               chosen.RootImage->Path + " (" + std::to_string(size) + " bytes)" +
+               (size < LinuxPartitionSize ? "; the rest of the partition is left as it is" : "") +
+               "\n";
+    }
+    return "  byte " + std::to_string(LinuxOffset) + " on: the English root filesystem (" +
+           std::to_string(LinuxPartitionSize) + " bytes)\n";
+}
+
+void ShowPlayer(const PlayerDrive& drive, const ChosenSystem& chosen) {
     const Sector& sectorZero = drive.SectorZero;
     std::printf("Found the player: %s, %.1f MiB\n", drive.Path.c_str(), Mebibytes(drive.Length));
     std::printf("Its partition table:\n  entry  type  first sector  sectors     size\n");
@@ -189,15 +274,42 @@ void ShowPlayer(const PlayerDrive& drive) {
         "  sector 0: a new partition table: firmware at sector %lld (%lld sectors), Linux at\n"
         "    sector %lld (%lld sectors), music kept at sector %u (%u sectors)\n"
         "  byte %lld on: a new firmware that starts the player's own system, or Linux\n"
-        "    when \"rew\" is held\n"
-        "  byte %lld on: the English root filesystem (%lld bytes)\n"
+        "    when \"rew\" is held%s\n"
+        "%s"
         "The player's firmware area and first sector are saved and checked first; nothing\n"
         "is written until every check has passed.\n",
         static_cast<long long>(FirmwareFirstSector),
         static_cast<long long>(FirmwarePartitionSectors), static_cast<long long>(LinuxFirstSector),
         static_cast<long long>(LinuxPartitionSectors), music.firstSector, music.sectorCount,
-        static_cast<long long>(FirmwareOffset), static_cast<long long>(LinuxOffset),
-        static_cast<long long>(LinuxPartitionSize));
+        static_cast<long long>(FirmwareOffset),
+        chosen.Kernel ? (" (the kernel from " + chosen.Kernel->Path + ")").c_str() : "",
+        RootFilesystemLine(chosen).c_str());
+}
+
+// Each chosen file with its hash, to compare with the one published with it, and a warning where
+// the user insisted; or why a file cannot be used. True when every chosen file can be.
+bool ShowChosenSystem(const ChosenSystem& chosen) {
+    bool accepted = true;
+    for (const auto& [check, role] :
+         {std::pair{&chosen.Kernel, ChosenFileRole::Kernel},
+          std::pair{&chosen.RootImage, ChosenFileRole::RootImage}}) {
+        if (!*check) {
+            continue;
+        }
+        if ((*check)->Problem != ChosenProblem::None) {
+            std::fprintf(stderr, "%s.\n", ChosenRefusal(**check, role).English.c_str());
+            accepted = false;
+            continue;
+        }
+        std::printf("%s\n", ChosenSummary(**check, role).English.c_str());
+        if (const std::optional<InstallReason> warning = ChosenWarning(**check, role)) {
+            std::printf("%s.\n", warning->English.c_str());
+        }
+    }
+    if (!accepted) {
+        std::fprintf(stderr, "Nothing was written to the player.\n");
+    }
+    return accepted;
 }
 
 bool Confirmed(const char* what) {
@@ -379,12 +491,21 @@ int main(int argc, char** argv) {
     }
     const bool restore = options->action == Action::Restore;
     const Operation operation = restore ? Operation::Restore : Operation::Install;
+    // The chosen files are read and judged before any player is looked at.
+    const ChosenSystem system =
+        ChooseSystem(options->system, CarriedInstallPayloads(platform::OwnProgramPath(), false));
+    if (!ShowChosenSystem(system)) {
+        return static_cast<int>(ExitStatus::NothingWritten);
+    }
     {
         const std::optional<std::string> chosen = ChoosePlayer(options->drive, !options->yes);
         if (!chosen) {
             return static_cast<int>(ExitStatus::NothingWritten);
         }
-        InstallSession session({platform::OwnProgramPath(), false, options->eject});
+        InstallSession session({platform::OwnProgramPath(), false, options->eject,
+                                SystemChosen(options->system)
+                                    ? std::optional<InstallPayloads>(system.Payloads)
+                                    : std::nullopt});
         if (const std::optional<InstallFailure> failure = session.Find(*chosen)) {
             ReportUnavailable(*failure, operation);
             return static_cast<int>(ExitStatus::NothingWritten);
@@ -396,7 +517,7 @@ int main(int argc, char** argv) {
                 session.Drive().Path.c_str(), Mebibytes(session.Drive().Length),
                 options->backup.empty() ? "(the newest of this player)" : options->backup.c_str());
         } else {
-            ShowPlayer(session.Drive());
+            ShowPlayer(session.Drive(), system);
         }
         ShowMounts(session.Mounts());
         if (!options->yes && !Confirmed(restore ? "restore" : "install")) {

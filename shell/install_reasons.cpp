@@ -7,6 +7,8 @@
 #include "shell/console_system.h"
 #include "shell/texts.h"
 
+#include <algorithm>
+
 namespace sorvex {
 
 namespace {
@@ -145,6 +147,25 @@ constexpr char JapaneseSeveralPlayers[] =
     "\x83\x67\x81\x5b\x83\x8b\x82\xb7\x82\xe9\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82"
     "\xbe\x82\xaf\x82\xf0\x90\xda\x91\xb1\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
 
+// カーネルが大きすぎて、アイポッド自身のシステムと一緒にファームウェアのパーティションに入りません
+constexpr char JapaneseKernelTooLarge[] =
+    "\x83\x4a\x81\x5b\x83\x6c\x83\x8b\x82\xaa\x91\xe5\x82\xab\x82\xb7\x82\xac\x82\xc4\x81"
+    "\x41\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x8e\xa9\x90\x67\x82\xcc\x83\x56\x83\x58"
+    "\x83\x65\x83\x80\x82\xc6\x88\xea\x8f\x8f\x82\xc9\x83\x74\x83\x40\x81\x5b\x83\x80\x83"
+    "\x45\x83\x46\x83\x41\x82\xcc\x83\x70\x81\x5b\x83\x65\x83\x42\x83\x56\x83\x87\x83\x93"
+    "\x82\xc9\x93\xfc\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+// このアイポッドに入るカーネルの大きさ: 
+constexpr char JapaneseRoomLeft[] =
+    "\x82\xb1\x82\xcc\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xc9\x93\xfc\x82\xe9\x83"
+    "\x4a\x81\x5b\x83\x6c\x83\x8b\x82\xcc\x91\xe5\x82\xab\x82\xb3\x3a\x20";
+// このアイポッドには、残すことのできるこのインストーラーのルートファイルシステムがありません
+constexpr char JapaneseNoRootToKeep[] =
+    "\x82\xb1\x82\xcc\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xc9\x82\xcd\x81\x41\x8e"
+    "\x63\x82\xb7\x82\xb1\x82\xc6\x82\xcc\x82\xc5\x82\xab\x82\xe9\x82\xb1\x82\xcc\x83\x43"
+    "\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x89\x81\x5b\x82\xcc\x83\x8b\x81\x5b\x83\x67\x83"
+    "\x74\x83\x40\x83\x43\x83\x8b\x83\x56\x83\x58\x83\x65\x83\x80\x82\xaa\x82\xa0\x82\xe8"
+    "\x82\xdc\x82\xb9\x82\xf1";
+
 std::string Bracketed(const std::string& text) {
     return text.empty() ? "" : " (" + text + ")";
 }
@@ -243,6 +264,21 @@ InstallReason ReasonFor(const InstallFailure& failure, Operation operation) {
     case FailureCause::PlayerDamaged:
         return {"The player's own system cannot be carried over: " + failure.Detail,
                 JapanesePlayerDamaged};
+    case FailureCause::KernelTooLarge: {
+        const std::string room = failure.RoomLeft < 0 ? "0" : std::to_string(failure.RoomLeft);
+        return {"The kernel " + failure.Subject + " (" + std::to_string(failure.BytesNeeded) +
+                    " bytes) does not fit in the firmware partition beside the player's own "
+                    "system, the loader and the copy that keeps the player able to start while "
+                    "it is written: this player has room for a kernel of " +
+                    room + " bytes",
+                JapaneseKernelTooLarge + subject + "\x81\x42" /* 。 */ + JapaneseRoomLeft + room +
+                    " \x83\x6f\x83\x43\x83\x67" /* バイト */};
+    }
+    case FailureCause::NoRootFilesystemToKeep:
+        return {"The player" + subject +
+                    " has no root filesystem of this installer to keep: its Linux partition is "
+                    "written only by a whole installation",
+                JapaneseNoRootToKeep + subject};
     case FailureCause::UnfinishedInstall:
         return {"The player was left by an installation that was cut off, and no backup of its "
                 "own firmware, which finishing it needs, is in " +
@@ -329,6 +365,13 @@ std::string AdviceFor(const InstallFailure& failure, Operation operation) {
         return "If this installer kept a backup of the player, put it back with sorvex-install "
                "--restore; otherwise restore the player with its own recovery mode. Check that it "
                "starts, then run sorvex-install again.";
+    case FailureCause::KernelTooLarge:
+        return "Choose a smaller kernel, one of at most " +
+               std::to_string(std::max<std::int64_t>(failure.RoomLeft, 0)) +
+               " bytes; nothing was written to the player.";
+    case FailureCause::NoRootFilesystemToKeep:
+        return "Run sorvex-install without --keep-root-filesystem, so that the root filesystem "
+               "is written too; nothing was written to the player.";
     case FailureCause::UnfinishedInstall:
         return "The player still starts its own system. Set SORVEX_BACKUP_DIR to the folder that "
                "holds the backup the first installation kept (sorvex-install --list-backups shows "

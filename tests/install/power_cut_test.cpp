@@ -8,6 +8,7 @@
 #include "disk/disk_map.h"
 #include "disk/firmware_format.h"
 #include "disk/little_endian.h"
+#include "install/chosen_system.h"
 #include "install/install_session.h"
 #include "layout/boot_sector.h"
 #include "payload/catalogue/carried_payloads.h"
@@ -32,15 +33,17 @@ using fixtures::Quoted;
 
 class Player {
   public:
-    Player(const fixtures::TestDirectory& directory, const PlayerDiskSpec& spec)
+    // payloads: what the user chose to install; nothing: what the installer carries.
+    Player(const fixtures::TestDirectory& directory, const PlayerDiskSpec& spec,
+           std::optional<InstallPayloads> payloads = std::nullopt)
         : directory_(directory), disk_(directory, spec),
-          ownSystem_(fixtures::StartedImage(disk_.Original())) {}
+          ownSystem_(fixtures::StartedImage(disk_.Original())), payloads_(std::move(payloads)) {}
 
     const std::string& Image() const { return disk_.Image(); }
     const Bytes& Original() const { return disk_.Original(); }
 
     InstallResult Install() {
-        InstallSession session({DELIVERED_INSTALLER, false});
+        InstallSession session({DELIVERED_INSTALLER, false, true, payloads_});
         if (std::optional<InstallFailure> failure = session.Find()) {
             return {false, *failure, "", {}};
         }
@@ -56,7 +59,9 @@ class Player {
     }
 
     fixtures::PlayerStart Start(std::span<const std::uint8_t> disk) const {
-        return fixtures::StartPlayer(disk, ownSystem_, loader_, CarriedKernel());
+        return fixtures::StartPlayer(disk, ownSystem_, loader_,
+                                     payloads_ ? std::span<const std::uint8_t>(payloads_->Kernel.Bytes)
+                                               : CarriedKernel());
     }
 
     // What writing the new table, the tool's firmware and the English root image straight to
@@ -99,6 +104,7 @@ class Player {
     fixtures::PlayerTestDisk disk_;
     Bytes ownSystem_;
     Bytes loader_ = DecodedLoader();
+    std::optional<InstallPayloads> payloads_;
 };
 
 // Replays the journal onto the disk as it was before the install, judging the player after each
@@ -223,6 +229,44 @@ INSTANTIATE_TEST_SUITE_P(SimulatedPlayers, PowerCut,
                                                            1 * fixtures::MiB + 12345},
                                            SimulatedPlayer{"Large", 3 * fixtures::MiB + 4321}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A kernel and a root image that the user chose go through the same order: here a kernel of
+// 300 KiB and a root image whose file system ends at 6,144,000 bytes, so that the staged copy lies
+// under a root image shorter than the partition, and what lies behind it stays as it was.
+TEST(PowerCutWithAChosenSystem, EveryCutStartsTheOwnSystem) {
+    fixtures::TestDirectory directory;
+    Bytes kernel(300 * 1024);
+    for (std::size_t i = 0; i < kernel.size(); ++i) {
+        kernel[i] = static_cast<std::uint8_t>(i * 2654435761U >> 24);
+    }
+    PutLe32(kernel, 0, 0xEAFFFFFE); // a branch to itself, as the raw image's first word
+    const std::string kernelFile = directory.File("chosen-kernel");
+    fixtures::WriteFile(kernelFile, kernel);
+    // The carried image made to end early: its superblock's block count of 1 KiB blocks cut.
+    constexpr std::uint32_t Blocks = 6000;
+    Bytes image = fixtures::ReadFile(ENGLISH_IMAGE);
+    PutLe32(image, 1024 + 4, Blocks);
+    const std::string imageFile = directory.File("chosen-root.img");
+    fixtures::WriteFile(imageFile, image);
+    const ChosenSystem chosen =
+        ChooseSystem({.KernelPath = kernelFile, .RootImagePath = imageFile},
+                     CarriedInstallPayloads(DELIVERED_INSTALLER, false));
+    ASSERT_TRUE(chosen.Accepted());
+    ASSERT_EQ(chosen.RootImage->Image.FileSystemSize, std::int64_t{Blocks} * 1024);
+
+    Player player(directory, PlayerDiskSpec{}, chosen.Payloads);
+    const JournaledInstall install = InstallWithJournal(player);
+    const fixtures::PlayerStart installed = player.Start(install.after);
+    EXPECT_TRUE(installed.OwnSystem && installed.Linux);
+    const auto written = static_cast<std::ptrdiff_t>(Blocks) * 1024;
+    EXPECT_TRUE(std::equal(image.begin(), image.begin() + written,
+                           install.after.begin() + LinuxOffset));
+    EXPECT_TRUE(std::equal(install.after.begin() + LinuxOffset + written,
+                           install.after.begin() + PlanEnd,
+                           install.before.begin() + LinuxOffset + written))
+        << "the partition behind the chosen image changed";
+    ExpectEveryCutStartsTheOwnSystem(player, install.before, install.journal);
+}
 
 // Where a cut leaves the player in each state of the install's writes: after the first block of
 // the staged copy, just before and just after each boot-table switch, half way through the new
