@@ -6,10 +6,15 @@
 // boot-table sector again, the root image, sector 0; with the backup's reads and writes. Then the
 // restore of that backup, against dd doing the restore's I/O. The ratios of the medians (bars: at
 // most 1.15).
+// Then the install with a root image that the user chose, the carried English image compressed with
+// xz, against unpacking that file to /dev/null plus dd doing the install's I/O (bar: at most 1.15),
+// with the unpacking's time on its own.
 // Then the installer's start-up time to its first detection (no player attached), with and
 // without the appended images: the images must not make it grow.
 // usage: install_bench [DIRECTORY [ROUNDS]]   (default: $TMPDIR or /tmp, 3 rounds)
 #include "disk/disk_map.h"
+#include "install/chosen_system.h"
+#include "install/install_payloads.h"
 #include "install/install_session.h"
 
 #include <algorithm>
@@ -18,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <stdlib.h>
 #include <string>
@@ -52,8 +58,9 @@ double Timed(const std::string& commandLine) {
 }
 
 // Seconds that one install took, with its work files gone; negative when it failed. The seconds
-// of each step go into steps, indexed by the step's number.
-double TimedInstall(std::vector<double>& steps) {
+// of each step go into steps, indexed by the step's number. With a chosen root image, reading and
+// checking it is part of the install's time.
+double TimedInstall(std::vector<double>& steps, const std::string& chosenRootImage = "") {
     const auto start = Clock::now();
     bool succeeded = false;
     steps.assign(static_cast<std::size_t>(sorvex::InstallStep::WriteBootSector) + 1, 0.0);
@@ -71,7 +78,18 @@ double TimedInstall(std::vector<double>& steps) {
         }
     };
     {
-        sorvex::InstallSession session({DELIVERED_INSTALLER, false});
+        std::optional<sorvex::InstallPayloads> payloads;
+        if (!chosenRootImage.empty()) {
+            sorvex::ChosenSystem chosen =
+                sorvex::ChooseSystem({.RootImagePath = chosenRootImage},
+                                     sorvex::CarriedInstallPayloads(DELIVERED_INSTALLER, false));
+            if (!chosen.Accepted()) {
+                std::fprintf(stderr, "install_bench: the chosen root image was refused\n");
+                return -1;
+            }
+            payloads = std::move(chosen.Payloads);
+        }
+        sorvex::InstallSession session({DELIVERED_INSTALLER, false, true, std::move(payloads)});
         if (const auto failure = session.Find()) {
             std::fprintf(stderr, "install_bench: no player found (cause %d)\n",
                          static_cast<int>(failure->Cause));
@@ -158,6 +176,14 @@ int main(int argc, char** argv) {
     setenv("SORVEX_BACKUP_DIR", backups.c_str(), 1);
     std::printf("directory: %s\ninstaller: %s\n", directory.c_str(), DELIVERED_INSTALLER);
 
+    // The carried English image as a user might bring it: compressed with xz.
+    const std::string chosenImage = directory + "/rootfs-en.img.xz";
+    if (!Run("xz -c " + Quoted(ENGLISH_IMAGE) + " > " + Quoted(chosenImage))) {
+        std::fprintf(stderr, "install_bench: the xz root image could not be made\n");
+        return 1;
+    }
+    std::vector<double> chosenSeconds;
+    std::vector<double> unpackSeconds;
     std::vector<double> installSeconds;
     std::vector<double> ddSeconds;
     std::vector<double> restoreSeconds;
@@ -273,9 +299,18 @@ int main(int argc, char** argv) {
                std::to_string(FirmwareOffset) + " count=" + std::to_string(AreaLength)));
         ddRestoreSeconds.push_back(restoreDd);
         ok = ok && restoreDd >= 0;
-        std::printf("round %d: install %.3f s, dd %.3f s; restore %.3f s, dd %.3f s; steps (ms):",
+        // The same install with the chosen xz image, whose file system fills the partition as the
+        // carried one does: the same I/O as dd did above.
+        fs::copy_file(original, player, fs::copy_options::overwrite_existing);
+        Run("sync");
+        std::vector<double> chosenSteps;
+        chosenSeconds.push_back(ok ? TimedInstall(chosenSteps, chosenImage) : -1);
+        unpackSeconds.push_back(Timed("xz -dc " + Quoted(chosenImage) + " > /dev/null"));
+        ok = ok && chosenSeconds.back() >= 0 && unpackSeconds.back() >= 0;
+        std::printf("round %d: install %.3f s, dd %.3f s; restore %.3f s, dd %.3f s; chosen xz "
+                    "install %.3f s, unpacking %.3f s; steps (ms):",
                     round + 1, installSeconds.back(), ddSeconds.back(), restoreSeconds.back(),
-                    ddRestoreSeconds.back());
+                    ddRestoreSeconds.back(), chosenSeconds.back(), unpackSeconds.back());
         for (const double step : stepSeconds) {
             std::printf(" %.0f", step * 1000);
         }
@@ -303,6 +338,8 @@ int main(int argc, char** argv) {
     const double ratio = Median(installSeconds) / Median(ddSeconds);
     const double restoreRatio = Median(restoreSeconds) / Median(ddRestoreSeconds);
     const double startUpRatio = Median(delivered) / Median(linked);
+    const double chosenRatio =
+        Median(chosenSeconds) / (Median(unpackSeconds) + Median(ddSeconds));
     std::printf(
         "median: install %.3f s, dd %.3f s, ratio (install / dd) %.3f (bar: at most 1.15)\n",
         Median(installSeconds), Median(ddSeconds), ratio);
@@ -311,11 +348,16 @@ int main(int argc, char** argv) {
         "backup takes %llu bytes\n",
         Median(restoreSeconds), Median(ddRestoreSeconds), restoreRatio,
         static_cast<unsigned long long>(backupSize));
+    std::printf("median: install with a chosen xz root image %.3f s, unpacking it to /dev/null "
+                "%.3f s, ratio (install / (unpacking + dd)) %.3f (bar: at most 1.15)\n",
+                Median(chosenSeconds), Median(unpackSeconds), chosenRatio);
     std::printf("start-up to first detection, median of %d: with the images (%lld bytes) %.2f ms, "
                 "without them (%lld bytes) %.2f ms, ratio %.3f\n",
                 StartUpRuns, static_cast<long long>(fs::file_size(DELIVERED_INSTALLER)),
                 Median(delivered) * 1000, static_cast<long long>(fs::file_size(LINKED_INSTALLER)),
                 Median(linked) * 1000, startUpRatio);
     // The start-up may not grow with the images: allow only the noise of a few process starts.
-    return ratio <= 1.15 && restoreRatio <= 1.15 && startUpRatio <= 1.2 ? 0 : 2;
+    return ratio <= 1.15 && restoreRatio <= 1.15 && chosenRatio <= 1.15 && startUpRatio <= 1.2
+               ? 0
+               : 2;
 }

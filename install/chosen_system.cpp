@@ -68,8 +68,8 @@ ChosenCheck CheckKernel(const SystemChoice& choice, PayloadBytes& kernel,
 ChosenCheck CheckRootImage(const SystemChoice& choice, std::optional<RootImageSource>& image,
                            const std::function<void()>& between) {
     ChosenCheck check{choice.RootImagePath, ChosenProblem::None,
-                      ReadChosenFile(choice.RootImagePath, LinuxPartitionSize,
-                                     RootImageContentCap, true, between),
+                      ReadChosenFile(choice.RootImagePath, LinuxPartitionSize, RootImageContentCap,
+                                     true, between),
                       choice.RootImageSha256};
     if (const std::optional<ChosenProblem> problem = FileProblem(check)) {
         check.Problem = *problem;
@@ -118,9 +118,8 @@ ChosenSystem ChooseSystem(const SystemChoice& choice, InstallPayloads carried,
 }
 
 bool IsSha256Text(std::string_view text) {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-               return std::isxdigit(c) != 0;
-           });
+    return text.size() == 64 && std::all_of(text.begin(), text.end(),
+                                            [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
 } // namespace sorvex

@@ -7,6 +7,7 @@
 #include "tests/fixtures/loop_disk.h"
 #include "tests/fixtures/player_test_disk.h"
 #include "tests/fixtures/watched_program.h"
+#include "tests/shell/console_run.h"
 
 #include <algorithm>
 #include <array>
@@ -30,32 +31,6 @@ namespace {
 
 using fixtures::Bytes;
 using fixtures::Quoted;
-
-struct Outcome {
-    int status;
-    std::string output; // standard output and standard error together
-};
-
-// The installer run through /bin/sh, its input given, after what `before` sets up in that shell.
-Outcome RunInstaller(const std::string& arguments, const std::string& input = "",
-                     const std::string& installer = DELIVERED_INSTALLER,
-                     const std::string& before = "") {
-    const std::string command = before + "printf %s " + Quoted(input) + " | " + Quoted(installer) +
-                                " " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    Outcome outcome{-1, ""};
-    std::array<char, 4096> buffer{};
-    while (const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        outcome.output.append(buffer.data(), count);
-    }
-    const int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // Every write at or past `byte`, to any file, fails as a full disk's would (EFBIG), in the
 // installer and whatever it starts: a player whose disk gives out part way through.
