@@ -30,6 +30,13 @@ InstallFailure Failure(FailureCause cause, std::string subject = "", std::string
     return failure;
 }
 
+InstallFailure KernelTooLarge(std::int64_t room) {
+    InstallFailure failure = Failure(FailureCause::KernelTooLarge, "/home/me/Image");
+    failure.BytesNeeded = 7340032;
+    failure.RoomLeft = room;
+    return failure;
+}
+
 InstallFailure NoSpace() {
     InstallFailure failure = Failure(FailureCause::NoSpace, "/tmp/sorvex-abc/");
     failure.BytesNeeded = 25 * 1024 * 1024 + 1;
@@ -80,6 +87,25 @@ const Case Cases[] = {
      "The player's own system cannot be carried over: The player's own system is damaged: its "
      "checksum does not match.",
      "アイポッド自身のシステムが壊れています", "recovery mode"},
+    {KernelTooLarge(3133439),
+     "The kernel /home/me/Image (7340032 bytes) does not fit in the firmware partition beside the "
+     "player's own system, the loader and the copy that keeps the player able to start while it is "
+     "written: this player has room for a kernel of 3133439 bytes",
+     "カーネルが大きすぎて、アイポッド自身のシステムと一緒にファームウェアのパーティションに入り"
+     "ません (/home/me/Image)。このアイポッドに入るカーネルの大きさ: 3133439 バイト",
+     "at most 3133439 bytes"},
+    {KernelTooLarge(-1), "The kernel /home/me/Image (7340032 bytes) does not fit in the firmware "
+     "partition beside the player's own system, the loader and the copy that keeps the player able "
+     "to start while it is written: this player has room for a kernel of 0 bytes",
+     "カーネルが大きすぎて、アイポッド自身のシステムと一緒にファームウェアのパーティションに入り"
+     "ません (/home/me/Image)。このアイポッドに入るカーネルの大きさ: 0 バイト",
+     "at most 0 bytes"},
+    {Failure(FailureCause::NoRootFilesystemToKeep, "/dev/sdb"),
+     "The player (/dev/sdb) has no root filesystem of this installer to keep: its Linux partition "
+     "is written only by a whole installation",
+     "このアイポッドには、残すことのできるこのインストーラーのルートファイルシステムがありません "
+     "(/dev/sdb)",
+     "without --keep-root-filesystem"},
     {Failure(FailureCause::UnfinishedInstall, "/var/lib/sorvex-installer/backups"),
      "The player was left by an installation that was cut off, and no backup of its own firmware, "
      "which finishing it needs, is in /var/lib/sorvex-installer/backups",
