@@ -290,8 +290,9 @@ std::string PlayerInfoText(const PlayerInfo& info, bool japanese) {
     text += Printed("%s:\n", labels.PartitionTable);
     for (std::size_t at = 0; at < info.Table.size(); ++at) {
         const PartitionEntry& entry = info.Table[at];
-        text += Printed("  %zu: %s 0x%02x, %s %u, %s %u\n", at + 1, labels.Type, entry.type,
-                        labels.FirstSector, entry.firstSector, labels.Sectors, entry.sectorCount);
+        text += Printed("  %d: %s 0x%02x, %s %u, %s %u\n", static_cast<int>(at + 1), labels.Type,
+                        entry.type, labels.FirstSector, entry.firstSector, labels.Sectors,
+                        entry.sectorCount);
     }
     if (info.ReadFailure) {
         const std::int64_t position = info.ReadFailure->Position;

@@ -20,8 +20,15 @@ restored, which gives the original disk byte for byte. The backups' folder has a
 the command processor's metacharacters and a single quote: the command the install prints to put
 the player back, pasted into the command processor, gives the installer exactly that path and runs
 nothing else. A wrong command line ends with 2.
+
+Then a system the user brings: a kernel of their own and the English root image compressed with
+gzip are installed as they are, with the compressed file's SHA-256 shown; the same image
+compressed with xz, which the Windows build cannot unpack, is refused with nothing written.
 """
 import argparse
+import gzip
+import hashlib
+import lzma
 import os
 import shutil
 import subprocess
@@ -137,7 +144,7 @@ def read(path):
         return f.read()
 
 
-def built_firmware(args, work, original):
+def built_firmware(args, work, original, kernel):
     """What bootmerge builds from the player's own system image, the kernel and the loader."""
     area = os.path.join(work, "old-firmware-area")
     own = os.path.join(work, "own-image")
@@ -148,7 +155,7 @@ def built_firmware(args, work, original):
                       ["-g", "mini", "-o", windows_path(own), "-e", "0", windows_path(area)])
     built = split and bootmerge(args, args.bootmerge,
                                 ["-g", "mini", "-o", windows_path(expected), "-i",
-                                 windows_path(own), "-l", windows_path(args.kernel),
+                                 windows_path(own), "-l", windows_path(kernel),
                                  windows_path(args.loader)])
     if not built:
         sys.exit("bootmerge.exe could not build the expected firmware")
@@ -211,7 +218,7 @@ def main():
         check(now[:SECTOR] == bytes(sector),
               "sector 0 is the template with the player's own music position")
 
-        firmware = built_firmware(args, work, original)
+        firmware = built_firmware(args, work, original, args.kernel)
         check(now[FIRMWARE_OFFSET:FIRMWARE_OFFSET + len(firmware)] == firmware,
               "the firmware area holds what bootmerge builds from the player's own system image, "
               "the kernel and the loader")
@@ -266,6 +273,39 @@ def main():
         pasted_ran = [root for root, names, files in os.walk(work)
                       if "PASTED" in names or "PASTED" in files]
         check(not pasted_ran, "nothing in the backups' folder name ran")
+
+        # A system the user brings, onto the player as it was.
+        kernel = os.path.join(work, "Image")
+        with open(kernel, "wb") as f:
+            f.write(b"\x10\x00\x00\xea" + pattern_bytes(200 * 1024, 11))
+        with open(args.english, "rb") as f:
+            english = f.read()
+        packed = {}
+        for suffix, compress in ((".gz", gzip.compress), (".xz", lzma.compress)):
+            packed[suffix] = os.path.join(work, "rootfs.img" + suffix)
+            with open(packed[suffix], "wb") as f:
+                f.write(compress(english))
+        result = run_installer(args, work, drives, temporary,
+                               '--yes --root-image "%s"' % windows_path(packed[".xz"]))
+        print(result.stdout)
+        check(result.returncode == 1
+              and "which this build of the installer cannot unpack" in result.stdout
+              and read(disk) == original,
+              "an xz root image is refused by the Windows build, nothing written")
+        result = run_installer(args, work, drives, temporary,
+                               '--yes --kernel "%s" --root-image "%s"'
+                               % (windows_path(kernel), windows_path(packed[".gz"])))
+        print(result.stdout)
+        check(result.returncode == 0
+              and "SHA-256: " + hashlib.sha256(read(packed[".gz"])).hexdigest() in result.stdout,
+              "a chosen kernel and gzip root image install, the file's SHA-256 shown")
+        now = read(disk)
+        firmware = built_firmware(args, work, original, kernel)
+        check(now[FIRMWARE_OFFSET:FIRMWARE_OFFSET + len(firmware)] == firmware,
+              "the firmware carries the chosen kernel")
+        check(now[LINUX_OFFSET:PLAN_END] == english, "the Linux partition is the unpacked image")
+        check(now[MUSIC_FIRST_SECTOR * SECTOR:] == original[MUSIC_FIRST_SECTOR * SECTOR:],
+              "the music partition is unchanged")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
