@@ -338,8 +338,7 @@ int main(int argc, char** argv) {
     const double ratio = Median(installSeconds) / Median(ddSeconds);
     const double restoreRatio = Median(restoreSeconds) / Median(ddRestoreSeconds);
     const double startUpRatio = Median(delivered) / Median(linked);
-    const double chosenRatio =
-        Median(chosenSeconds) / (Median(unpackSeconds) + Median(ddSeconds));
+    const double chosenRatio = Median(chosenSeconds) / (Median(unpackSeconds) + Median(ddSeconds));
     std::printf(
         "median: install %.3f s, dd %.3f s, ratio (install / dd) %.3f (bar: at most 1.15)\n",
         Median(installSeconds), Median(ddSeconds), ratio);
@@ -357,7 +356,6 @@ int main(int argc, char** argv) {
                 Median(delivered) * 1000, static_cast<long long>(fs::file_size(LINKED_INSTALLER)),
                 Median(linked) * 1000, startUpRatio);
     // The start-up may not grow with the images: allow only the noise of a few process starts.
-    return ratio <= 1.15 && restoreRatio <= 1.15 && chosenRatio <= 1.15 && startUpRatio <= 1.2
-               ? 0
-               : 2;
+    return ratio <= 1.15 && restoreRatio <= 1.15 && chosenRatio <= 1.15 && startUpRatio <= 1.2 ? 0
+                                                                                               : 2;
 }

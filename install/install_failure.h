@@ -22,8 +22,8 @@ enum class FailureCause {
     PlayerDoesNotFit,    // the player's own partition table does not fit the plan
     PlayerDamaged,       // the player's own system in its firmware area is not whole
     KernelTooLarge,      // the kernel chosen does not fit beside the player's own system
-    NoRootFilesystemToKeep, // the Linux partition was to be kept, and the player has none of
-                            // this installer's
+    NoRootToKeep,        // the root filesystem was to be kept, and the player has none of this
+                         // installer's
     UnfinishedInstall,   // an install was cut off on this player, and the backup of its own
                          // firmware that finishing it needs is not kept here
     InstallerUnreadable, // the installer's own file cannot be read

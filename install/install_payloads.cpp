@@ -23,9 +23,10 @@ bool RootImageIntact(const RootImageSource& image) {
     if (image.Held) {
         return image.Range && image.Range->start >= 0 &&
                image.Range->end <= static_cast<std::int64_t>(image.Held->size()) &&
-               HashHex(std::span(*image.Held).subspan(
-                   static_cast<std::size_t>(image.Range->start),
-                   static_cast<std::size_t>(image.Range->end - image.Range->start))) == image.Hash;
+               HashHex(std::span(*image.Held)
+                           .subspan(static_cast<std::size_t>(image.Range->start),
+                                    static_cast<std::size_t>(image.Range->end -
+                                                             image.Range->start))) == image.Hash;
     }
     platform::OpenResult file = platform::OpenForSharedRead(image.Path);
     if (file.error != platform::OpenError::None || !image.Range) {
@@ -49,12 +50,10 @@ bool RootImageIntact(const RootImageSource& image) {
 
 InstallPayloads CarriedInstallPayloads(const std::string& installerPath, bool japanese) {
     const std::span<const std::uint8_t> kernel = CarriedKernel();
-    InstallPayloads payloads{{{kernel.begin(), kernel.end()},
-                              CarriedHashes.Kernel,
-                              PayloadName(CarriedPayload::Kernel)},
-                             {DecodedLoader(), CarriedHashes.Loader,
-                              PayloadName(CarriedPayload::Loader)},
-                             RootImageSource{}};
+    InstallPayloads payloads{
+        {{kernel.begin(), kernel.end()}, CarriedHashes.Kernel, PayloadName(CarriedPayload::Kernel)},
+        {DecodedLoader(), CarriedHashes.Loader, PayloadName(CarriedPayload::Loader)},
+        RootImageSource{}};
     RootImageSource& image = *payloads.RootImage;
     image.Path = installerPath;
     image.Hash = japanese ? CarriedHashes.JapaneseImage : CarriedHashes.EnglishImage;

@@ -300,7 +300,7 @@ bool InstallRun::CheckRoomForPayloads() {
     if (!payloads_.RootImage &&
         (!carriesOurFirmware_ ||
          ReadPartitionEntry(drive_.SectorZero, 3).type != PartitionTypeLinux)) {
-        return held_.Fail(FailureOf(FailureCause::NoRootFilesystemToKeep, drive_.Path));
+        return held_.Fail(FailureOf(FailureCause::NoRootToKeep, drive_.Path));
     }
     const auto kernelLength = static_cast<std::int64_t>(payloads_.Kernel.Bytes.size());
     const std::int64_t room =
@@ -496,11 +496,11 @@ bool InstallRun::WriteRootImage() {
     }
     const RootImageSource& image = *payloads_.RootImage;
     if (image.Held) {
-        return held_.WriteAndReadBack(
-            LinuxOffset,
-            std::span(*image.Held).subspan(static_cast<std::size_t>(image.Range->start),
-                                           static_cast<std::size_t>(RootImageLength())),
-            TransferBlockSize);
+        return held_.WriteAndReadBack(LinuxOffset,
+                                      std::span(*image.Held)
+                                          .subspan(static_cast<std::size_t>(image.Range->start),
+                                                   static_cast<std::size_t>(RootImageLength())),
+                                      TransferBlockSize);
     }
     const ProcessMessagesHook hook = held_.Hook();
     if (const TransferResult failure =

@@ -492,8 +492,11 @@ int main(int argc, char** argv) {
     const bool restore = options->action == Action::Restore;
     const Operation operation = restore ? Operation::Restore : Operation::Install;
     // The chosen files are read and judged before any player is looked at.
+    const bool systemChosen = SystemChosen(options->system);
     const ChosenSystem system =
-        ChooseSystem(options->system, CarriedInstallPayloads(platform::OwnProgramPath(), false));
+        systemChosen ? ChooseSystem(options->system,
+                                    CarriedInstallPayloads(platform::OwnProgramPath(), false))
+                     : ChosenSystem{};
     if (!ShowChosenSystem(system)) {
         return static_cast<int>(ExitStatus::NothingWritten);
     }
@@ -503,9 +506,8 @@ int main(int argc, char** argv) {
             return static_cast<int>(ExitStatus::NothingWritten);
         }
         InstallSession session({platform::OwnProgramPath(), false, options->eject,
-                                SystemChosen(options->system)
-                                    ? std::optional<InstallPayloads>(system.Payloads)
-                                    : std::nullopt});
+                                systemChosen ? std::optional<InstallPayloads>(system.Payloads)
+                                             : std::nullopt});
         if (const std::optional<InstallFailure> failure = session.Find(*chosen)) {
             ReportUnavailable(*failure, operation);
             return static_cast<int>(ExitStatus::NothingWritten);

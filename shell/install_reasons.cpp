@@ -154,7 +154,7 @@ constexpr char JapaneseKernelTooLarge[] =
     "\x83\x65\x83\x80\x82\xc6\x88\xea\x8f\x8f\x82\xc9\x83\x74\x83\x40\x81\x5b\x83\x80\x83"
     "\x45\x83\x46\x83\x41\x82\xcc\x83\x70\x81\x5b\x83\x65\x83\x42\x83\x56\x83\x87\x83\x93"
     "\x82\xc9\x93\xfc\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
-// このアイポッドに入るカーネルの大きさ: 
+// このアイポッドに入るカーネルの大きさ:
 constexpr char JapaneseRoomLeft[] =
     "\x82\xb1\x82\xcc\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xc9\x93\xfc\x82\xe9\x83"
     "\x4a\x81\x5b\x83\x6c\x83\x8b\x82\xcc\x91\xe5\x82\xab\x82\xb3\x3a\x20";
@@ -274,7 +274,7 @@ InstallReason ReasonFor(const InstallFailure& failure, Operation operation) {
                 JapaneseKernelTooLarge + subject + "\x81\x42" /* 。 */ + JapaneseRoomLeft + room +
                     " \x83\x6f\x83\x43\x83\x67" /* バイト */};
     }
-    case FailureCause::NoRootFilesystemToKeep:
+    case FailureCause::NoRootToKeep:
         return {"The player" + subject +
                     " has no root filesystem of this installer to keep: its Linux partition is "
                     "written only by a whole installation",
@@ -369,7 +369,7 @@ std::string AdviceFor(const InstallFailure& failure, Operation operation) {
         return "Choose a smaller kernel, one of at most " +
                std::to_string(std::max<std::int64_t>(failure.RoomLeft, 0)) +
                " bytes; nothing was written to the player.";
-    case FailureCause::NoRootFilesystemToKeep:
+    case FailureCause::NoRootToKeep:
         return "Run sorvex-install without --keep-root-filesystem, so that the root filesystem "
                "is written too; nothing was written to the player.";
     case FailureCause::UnfinishedInstall:

@@ -1,10 +1,9 @@
 // OpenSSL's digest, as Debian ships it.
 #include "platform/sha256.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <cstdio>
+#include <openssl/evp.h>
 #include <stdexcept>
 
 namespace sorvex::platform {
@@ -22,7 +21,9 @@ Sha256::Sha256() : state_(std::make_unique<State>()) {
     }
 }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(state_->context); }
+Sha256::~Sha256() {
+    EVP_MD_CTX_free(state_->context);
+}
 
 void Sha256::Add(std::span<const std::uint8_t> bytes) {
     if (!bytes.empty() && EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) != 1) {

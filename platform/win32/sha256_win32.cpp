@@ -1,14 +1,12 @@
 // Windows' own cryptography (CNG), present on every Windows the installer runs on.
 #include "platform/sha256.h"
 
-#include <windows.h>
-
-#include <bcrypt.h>
-
 #include <algorithm>
 #include <array>
+#include <bcrypt.h>
 #include <cstdio>
 #include <stdexcept>
+#include <windows.h>
 
 namespace sorvex::platform {
 
@@ -19,13 +17,15 @@ struct Sha256::State {
 
 namespace {
 
-bool Succeeded(NTSTATUS status) { return status >= 0; }
+bool Succeeded(NTSTATUS status) {
+    return status >= 0;
+}
 
 } // namespace
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
-    if (!Succeeded(BCryptOpenAlgorithmProvider(&state_->algorithm, BCRYPT_SHA256_ALGORITHM,
-                                               nullptr, 0)) ||
+    if (!Succeeded(
+            BCryptOpenAlgorithmProvider(&state_->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
         !Succeeded(BCryptCreateHash(state_->algorithm, &state_->hash, nullptr, 0, nullptr, 0, 0))) {
         if (state_->algorithm != nullptr) {
             BCryptCloseAlgorithmProvider(state_->algorithm, 0);

@@ -59,9 +59,9 @@ class Player {
     }
 
     fixtures::PlayerStart Start(std::span<const std::uint8_t> disk) const {
-        return fixtures::StartPlayer(disk, ownSystem_, loader_,
-                                     payloads_ ? std::span<const std::uint8_t>(payloads_->Kernel.Bytes)
-                                               : CarriedKernel());
+        return fixtures::StartPlayer(
+            disk, ownSystem_, loader_,
+            payloads_ ? std::span<const std::uint8_t>(payloads_->Kernel.Bytes) : CarriedKernel());
     }
 
     // What writing the new table, the tool's firmware and the English root image straight to
@@ -248,9 +248,8 @@ TEST(PowerCutWithAChosenSystem, EveryCutStartsTheOwnSystem) {
     PutLe32(image, 1024 + 4, Blocks);
     const std::string imageFile = directory.File("chosen-root.img");
     fixtures::WriteFile(imageFile, image);
-    const ChosenSystem chosen =
-        ChooseSystem({.KernelPath = kernelFile, .RootImagePath = imageFile},
-                     CarriedInstallPayloads(DELIVERED_INSTALLER, false));
+    const ChosenSystem chosen = ChooseSystem({.KernelPath = kernelFile, .RootImagePath = imageFile},
+                                             CarriedInstallPayloads(DELIVERED_INSTALLER, false));
     ASSERT_TRUE(chosen.Accepted());
     ASSERT_EQ(chosen.RootImage->Image.FileSystemSize, std::int64_t{Blocks} * 1024);
 
@@ -259,8 +258,8 @@ TEST(PowerCutWithAChosenSystem, EveryCutStartsTheOwnSystem) {
     const fixtures::PlayerStart installed = player.Start(install.after);
     EXPECT_TRUE(installed.OwnSystem && installed.Linux);
     const auto written = static_cast<std::ptrdiff_t>(Blocks) * 1024;
-    EXPECT_TRUE(std::equal(image.begin(), image.begin() + written,
-                           install.after.begin() + LinuxOffset));
+    EXPECT_TRUE(
+        std::equal(image.begin(), image.begin() + written, install.after.begin() + LinuxOffset));
     EXPECT_TRUE(std::equal(install.after.begin() + LinuxOffset + written,
                            install.after.begin() + PlanEnd,
                            install.before.begin() + LinuxOffset + written))
