@@ -4,7 +4,9 @@
 
 #include "shell/artwork.h"
 #include "shell/fonts.h"
+#include "shell/own_system_dialog.h"
 #include "shell/process_state.h"
+#include "shell/system_choice_options.h"
 #include "shell/texts.h"
 
 TForm1* Form1 = nullptr;
@@ -20,6 +22,20 @@ void Place(ui::TControl& control, int left, int top, int width, int height) {
 
 std::vector<unsigned char> Bytes(std::span<const unsigned char> data) {
     return {data.begin(), data.end()};
+}
+
+// "Your own system: kernel FILE, root image FILE", with "(carried)" for a file not chosen; empty
+// when nothing was chosen.
+std::string OwnSystemLine(const sorvex::SystemChoice& choice, const WindowTexts& texts) {
+    if (!sorvex::SystemChosen(choice)) {
+        return "";
+    }
+    const auto part = [&texts](const char* what, const std::string& path) {
+        return what + (path.empty() ? std::string(texts.Carried) : path);
+    };
+    return texts.OwnSystem + part(texts.OwnKernel, choice.KernelPath) + texts.PartSeparator +
+           (choice.KeepRootFilesystem ? std::string(texts.RootFilesystemKept)
+                                      : part(texts.OwnRootImage, choice.RootImagePath));
 }
 
 } // namespace
@@ -73,6 +89,14 @@ TForm1::TForm1(ui::TApplication& owner, WindowServices services)
     Button3->Visible = false;
     Button3->OnClick = [this](ui::TObject* sender) { Button3Click(sender); };
 
+    // Above the row of buttons, clear of Restore and of the status text.
+    Button4 = Create<ui::TButton>("Button4");
+    Place(*Button4, 168, 240, 185, 25);
+    Button4->Caption = EnglishTexts.OwnSystemButton;
+    Button4->TabOrder = 3;
+    Button4->Enabled = false;
+    Button4->OnClick = [this](ui::TObject* sender) { Button4Click(sender); };
+
     Timer1 = Create<ui::TTimer>("Timer1");
     Timer1->Interval = 500;
     Timer1->Enabled = false;
@@ -89,6 +113,12 @@ void TForm1::FormCreate(ui::TObject*) {
         JapaneseUi = 1;
     }
     const WindowTexts& texts = TextsFor(JapaneseUi == 1);
+    Button4->Caption = texts.OwnSystemButton;
+    // As on the console, the files chosen on the command line are read and judged before any
+    // player is looked at, and before Next can be clicked.
+    if (sorvex::SystemChosen(services_.GivenSystem)) {
+        system_ = services_.CheckSystem(services_.GivenSystem, JapaneseUi == 1);
+    }
 
     const PlayerSearchResult search = services_.FindPlayer(JapaneseUi == 1);
     if (search.Drive == -1) {
@@ -99,7 +129,7 @@ void TForm1::FormCreate(ui::TObject*) {
             Image1->Visible = false;
         }
         Label1->Caption = NotFoundText(texts, search.DrivesRefused);
-        Button1->Enabled = false;
+        ShowPlayerAndSystem();
         return;
     }
 
@@ -114,17 +144,56 @@ void TForm1::FormCreate(ui::TObject*) {
     // offers nothing to click but Cancel.
     if (!search.Unavailable.empty()) {
         ShowReason(search.Unavailable);
-        Button1->Enabled = false;
+        ShowPlayerAndSystem();
         return;
     }
+    playerFree_ = true;
+    playerText_ = texts.StartPrompt;
     if (!search.Notice.empty()) {
-        ShowReason(std::string(texts.StartPrompt) + "\n" + search.Notice);
+        playerText_ += "\n" + search.Notice;
     }
+    ShowPlayerAndSystem();
     if (!search.Backup.empty()) {
         OfferRestore(search.Backup);
     }
     FailureText = FailureMessage;
     services_.NameWorkFiles();
+}
+
+// A refusal takes the place of whatever Label1 said: nothing can be installed until the user
+// chooses again. Otherwise the prompt for a free player gets the line that names the system.
+void TForm1::ShowPlayerAndSystem() {
+    Button1->Enabled = playerFree_ && system_.Refusal.empty();
+    Button4->Enabled = playerFree_;
+    if (!system_.Refusal.empty()) {
+        ShowReason(system_.Refusal);
+        return;
+    }
+    if (!playerFree_) {
+        return;
+    }
+    const std::string own = OwnSystemLine(system_.Choice, TextsFor(JapaneseUi == 1));
+    const std::string text = own.empty() ? playerText_ : playerText_ + "\n" + own;
+    if (text.find('\n') == std::string::npos) {
+        Label1->WordWrap = false;
+        Label1->Caption = text;
+    } else {
+        ShowReason(text);
+    }
+}
+
+void TForm1::UseSystem(CheckedSystem system) {
+    system_ = std::move(system);
+    ShowPlayerAndSystem();
+}
+
+void TForm1::Button4Click(ui::TObject*) {
+    if (dialog_ == nullptr) {
+        ui::Application->CreateForm(dialog_, services_.CheckSystem, JapaneseUi == 1);
+    }
+    if (std::optional<CheckedSystem> chosen = dialog_->Ask(system_)) {
+        UseSystem(std::move(*chosen));
+    }
 }
 
 void TForm1::Button1Click(ui::TObject*) {
@@ -145,6 +214,7 @@ void TForm1::RunSequence(const std::function<void()>& sequence) {
     // beside the other.
     Button1->Enabled = false;
     Button3->Enabled = false;
+    Button4->Enabled = false;
     sequenceRunning_ = true;
     try {
         sequence();

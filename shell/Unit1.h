@@ -1,9 +1,12 @@
-// The wizard window: a picture, one line of status text and two push buttons, and a third that
-// restores a player's backup where one can.
+// The wizard window: a picture, one line of status text and two push buttons, a third that
+// restores a player's backup where one can, and a fourth that lets the user bring their own kernel
+// and root image.
 #pragma once
 
 #include "shell/window_services.h"
 #include "ui/application.h"
+
+class TOwnSystemDialog;
 
 class TForm1 : public ui::TForm {
   public:
@@ -15,11 +18,14 @@ class TForm1 : public ui::TForm {
     ui::TTimer* Timer1;
     // "Restore": visible only when detection offered a backup to put back.
     ui::TButton* Button3;
+    // "Use my own system...": opens the dialog where the user chooses a kernel and a root image.
+    ui::TButton* Button4;
 
     void FormCreate(ui::TObject* Sender);
     void Button1Click(ui::TObject* Sender);
     void Button2Click(ui::TObject* Sender);
     void Button3Click(ui::TObject* Sender);
+    void Button4Click(ui::TObject* Sender);
     void Timer1Timer(ui::TObject* Sender);
     void FormCloseQuery(ui::TObject* Sender, bool& CanClose);
 
@@ -44,6 +50,14 @@ class TForm1 : public ui::TForm {
     // to the player, so that it can be put back without starting the installer again.
     void OfferRestore(const std::string& backup);
 
+    // The system that Next installs, as checked; refused, Next stays disabled.
+    const CheckedSystem& System() const { return system_; }
+    // Makes system the one that Next installs, and says so under the prompt; a refused one says
+    // why in place of the prompt.
+    void UseSystem(CheckedSystem system);
+    // The dialog of Button4, once it has been opened.
+    TOwnSystemDialog* OwnSystemDialog() const { return dialog_; }
+
     // Cancel or a close request came while the install sequence runs. The sequence looks at it at
     // each step boundary before its first write to the player and then returns; from its first
     // write on it disables Button2, and close requests are refused until it ends.
@@ -59,7 +73,16 @@ class TForm1 : public ui::TForm {
     // close meanwhile.
     void RunSequence(const std::function<void()>& sequence);
 
+    // Label1 and Next for the player that detection found, and the system chosen.
+    void ShowPlayerAndSystem();
+
     WindowServices services_;
+    // What detection found, as Label1 says it when the system chosen is accepted; Next installs
+    // only onto a free player.
+    std::string playerText_;
+    bool playerFree_ = false;
+    CheckedSystem system_;
+    TOwnSystemDialog* dialog_ = nullptr;
     // The backup that Restore puts back, as detection offered it.
     std::string backup_;
     bool restoring_ = false;

@@ -17,6 +17,7 @@
 #include "shell/console_progress.h"
 #include "shell/chosen_system_texts.h"
 #include "shell/console_system.h"
+#include "shell/system_choice_options.h"
 #include "shell/install_reasons.h"
 #include "shell/release_texts.h"
 #include "shell/texts.h"
@@ -98,35 +99,14 @@ struct Options {
     SystemChoice system;
 };
 
-bool SystemChosen(const SystemChoice& choice) {
-    return !choice.KernelPath.empty() || !choice.RootImagePath.empty() ||
-           !choice.KernelSha256.empty() || !choice.RootImageSha256.empty() ||
-           choice.ForceKernel || choice.KeepRootFilesystem;
-}
-
-// The options that choose what is installed: none of them goes without the file it is about, a
-// hash is one as published, and the root filesystem is either written or kept.
+// The options that choose what is installed are for an installation only; between themselves they
+// follow the rules of SystemChoiceContradiction.
 std::optional<std::string> SystemChoiceContradiction(const Options& options) {
-    const SystemChoice& choice = options.system;
-    if ((options.action != Action::Install || options.info) && SystemChosen(choice)) {
+    if ((options.action != Action::Install || options.info) && SystemChosen(options.system)) {
         return "--kernel, --root-image and the options that go with them are for an installation "
                "only";
     }
-    if (choice.KernelPath.empty() && (!choice.KernelSha256.empty() || choice.ForceKernel)) {
-        return "--kernel-sha256 and --force-kernel need --kernel FILE";
-    }
-    if (choice.RootImagePath.empty() && !choice.RootImageSha256.empty()) {
-        return "--root-image-sha256 needs --root-image FILE";
-    }
-    if (choice.KeepRootFilesystem && !choice.RootImagePath.empty()) {
-        return "--root-image and --keep-root-filesystem cannot be used together";
-    }
-    for (const std::string* hash : {&choice.KernelSha256, &choice.RootImageSha256}) {
-        if (!hash->empty() && !IsSha256Text(*hash)) {
-            return "'" + *hash + "' is not a SHA-256: it has 64 hexadecimal digits";
-        }
-    }
-    return std::nullopt;
+    return sorvex::SystemChoiceContradiction(options.system);
 }
 
 void PrintUsage(std::FILE* to) {
@@ -142,15 +122,6 @@ std::nullopt_t WrongCommandLine(const std::string& what, ExitStatus& status) {
     return std::nullopt;
 }
 
-// The word after an option, when it is that option's value rather than the next option; taking
-// it moves i past it.
-std::optional<std::string> ValueAfter(int& i, int argc, char** argv) {
-    if (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '\0') {
-        return argv[++i];
-    }
-    return std::nullopt;
-}
-
 // nullopt: the program has already answered (help, version, or a wrong command line) with this
 // status.
 std::optional<Options> ParseOptions(int argc, char** argv, ExitStatus& status) {
@@ -158,7 +129,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, ExitStatus& status) {
     bool restoreGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
-        if (option == "--yes") {
+        if (const OptionTaken taken = TakeSystemChoiceOption(options.system, i, argc, argv);
+            taken.Taken) {
+            if (!taken.Wrong.empty()) {
+                return WrongCommandLine(taken.Wrong, status);
+            }
+        } else if (option == "--yes") {
             options.yes = true;
         } else if (option == "--restore") {
             const std::string backup = ValueAfter(i, argc, argv).value_or("");
@@ -191,25 +167,6 @@ std::optional<Options> ParseOptions(int argc, char** argv, ExitStatus& status) {
             options.info = true;
         } else if (option == "--no-eject") {
             options.eject = false;
-        } else if (option == "--kernel" || option == "--kernel-sha256" ||
-                   option == "--root-image" || option == "--root-image-sha256") {
-            const std::optional<std::string> value = ValueAfter(i, argc, argv);
-            if (!value) {
-                return WrongCommandLine(std::string(option) + " needs a value", status);
-            }
-            std::string& field = option == "--kernel"          ? options.system.KernelPath
-                                 : option == "--kernel-sha256" ? options.system.KernelSha256
-                                 : option == "--root-image"    ? options.system.RootImagePath
-                                                               : options.system.RootImageSha256;
-            if (!field.empty() && field != *value) {
-                return WrongCommandLine(std::string(option) + " is given twice, with different values",
-                                        status);
-            }
-            field = *value;
-        } else if (option == "--force-kernel") {
-            options.system.ForceKernel = true;
-        } else if (option == "--keep-root-filesystem") {
-            options.system.KeepRootFilesystem = true;
         } else if (option == "--help") {
             PrintUsage(stdout);
             status = ExitStatus::Done;

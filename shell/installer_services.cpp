@@ -4,10 +4,12 @@
 // follows in the window), by Cancel or by closing the window.
 #include "shell/installer_services.h"
 
+#include "install/install_payloads.h"
 #include "install/install_session.h"
 #include "platform/interrupts.h"
 #include "player/find_player.h"
 #include "shell/Unit1.h"
+#include "shell/chosen_system_texts.h"
 #include "shell/install_reasons.h"
 #include "shell/process_state.h"
 #include "shell/release_texts.h"
@@ -58,6 +60,36 @@ PlayerSearchResult SearchForPlayer(bool japanese) {
     return result;
 }
 
+// Each chosen file read and judged as the console does, and said in the window's language.
+CheckedSystem CheckSystem(const std::string& installerPath, const sorvex::SystemChoice& choice,
+                          bool japanese) {
+    sorvex::ChosenSystem chosen =
+        sorvex::ChooseSystem(choice, sorvex::CarriedInstallPayloads(installerPath, japanese),
+                             [] { ui::Application->ProcessMessages(); });
+    CheckedSystem checked{.Choice = choice};
+    for (const auto& [check, role, text] :
+         {std::tuple{&chosen.Kernel, sorvex::ChosenFileRole::Kernel, &checked.KernelText},
+          std::tuple{&chosen.RootImage, sorvex::ChosenFileRole::RootImage,
+                     &checked.RootImageText}}) {
+        if (!*check) {
+            continue;
+        }
+        if ((*check)->Problem != sorvex::ChosenProblem::None) {
+            *text = InTheWindowsLanguage(sorvex::ChosenRefusal(**check, role), japanese);
+            checked.Refusal += (checked.Refusal.empty() ? "" : "\n") + *text;
+            continue;
+        }
+        *text = InTheWindowsLanguage(sorvex::ChosenSummary(**check, role), japanese);
+        if (const auto warning = sorvex::ChosenWarning(**check, role)) {
+            *text += "\n" + InTheWindowsLanguage(*warning, japanese);
+        }
+    }
+    if (checked.Refusal.empty()) {
+        checked.Payloads = std::make_shared<const sorvex::InstallPayloads>(std::move(chosen.Payloads));
+    }
+    return checked;
+}
+
 // The install, or the restore from the backup.
 void RunSequence(TForm1& form, const std::string& installerPath, sorvex::Operation operation,
                  const std::string& backup = "") {
@@ -66,7 +98,11 @@ void RunSequence(TForm1& form, const std::string& installerPath, sorvex::Operati
     if (restore) {
         sorvex::RemoveWorkFiles(ProcessWorkFiles);
     }
-    sorvex::InstallSession session({installerPath, japanese});
+    // The system the user chose, held as it was checked; nothing: the carried one.
+    const std::shared_ptr<const sorvex::InstallPayloads>& chosen = form.System().Payloads;
+    sorvex::InstallSession session(
+        {installerPath, japanese, true,
+         chosen ? std::optional<sorvex::InstallPayloads>(*chosen) : std::nullopt});
     auto failure = session.Find();
     // The window said that the mounts go when Next is clicked.
     if (!failure && !session.Mounts().empty()) {
@@ -128,7 +164,7 @@ void CatchInterrupts(ui::TApplication& application) {
 
 } // namespace
 
-WindowServices InstallerServices(std::string installerPath) {
+WindowServices InstallerServices(std::string installerPath, sorvex::SystemChoice given) {
     return {
         .SystemLanguageIsJapanese = SystemLanguageIsJapanese,
         .FindPlayer = SearchForPlayer,
@@ -142,6 +178,11 @@ WindowServices InstallerServices(std::string installerPath) {
             [installerPath](TForm1& form, const std::string& backup) {
                 RunSequence(form, installerPath, sorvex::Operation::Restore, backup);
             },
+        .CheckSystem =
+            [installerPath](const sorvex::SystemChoice& choice, bool japanese) {
+                return CheckSystem(installerPath, choice, japanese);
+            },
+        .GivenSystem = std::move(given),
         .CatchInterrupts = CatchInterrupts,
     };
 }

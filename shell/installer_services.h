@@ -6,5 +6,6 @@
 
 #include <string>
 
-// The installer reads its root images from InstallerPath, its own delivered file.
-WindowServices InstallerServices(std::string installerPath);
+// The installer reads its root images from InstallerPath, its own delivered file; given is the
+// system chosen on the command line.
+WindowServices InstallerServices(std::string installerPath, sorvex::SystemChoice given = {});

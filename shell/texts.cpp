@@ -16,6 +16,22 @@ const WindowTexts EnglishTexts = {
     .Restoring = "Now Restoring",
     .Restored = "The restore completed successfully",
     .RestoreFailed = "Failed In Restore",
+    .OwnSystemButton = "&Use my own system...",
+    .OwnSystem = "Your own system: ",
+    .OwnKernel = "kernel ",
+    .OwnRootImage = "root image ",
+    .Carried = "(carried)",
+    .RootFilesystemKept = "the root filesystem on the player kept",
+    .PartSeparator = ", ",
+    .OwnSystemCaption = "Use my own system",
+    .KernelButton = "&Kernel...",
+    .ChooseKernel = "Choose a kernel file",
+    .CarriedKernel = "Kernel: the carried one",
+    .RootImageButton = "&Root image...",
+    .ChooseRootImage = "Choose a root image",
+    .CarriedRootImage = "Root image: the carried one",
+    .CarriedButton = "Carried &system",
+    .OkButton = "OK",
 };
 
 const WindowTexts JapaneseTexts = {
@@ -51,6 +67,45 @@ const WindowTexts JapaneseTexts = {
     .Restored = "\x95\x9c\x8c\xb3\x8a\xae\x97\xb9",
     // 復元に失敗しました
     .RestoreFailed = "\x95\x9c\x8c\xb3\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
+    // 自分のシステムを使う(&U)...
+    .OwnSystemButton = "\x8e\xa9\x95\xaa\x82\xcc\x83\x56\x83\x58\x83\x65\x83\x80\x82\xf0\x8e\x67"
+                       "\x82\xa4(&U)...",
+    // 自分のシステム:
+    .OwnSystem = "\x8e\xa9\x95\xaa\x82\xcc\x83\x56\x83\x58\x83\x65\x83\x80: ",
+    // カーネル
+    .OwnKernel = "\x83\x4a\x81\x5b\x83\x6c\x83\x8b ",
+    // ルートイメージ
+    .OwnRootImage = "\x83\x8b\x81\x5b\x83\x67\x83\x43\x83\x81\x81\x5b\x83\x57 ",
+    // (同梱)
+    .Carried = "(\x93\xaf\x8d\xab)",
+    // プレーヤーのルートファイルシステムはそのまま
+    .RootFilesystemKept = "\x83\x76\x83\x8c\x81\x5b\x83\x84\x81\x5b\x82\xcc\x83\x8b\x81\x5b\x83\x67"
+                          "\x83\x74\x83\x40\x83\x43\x83\x8b\x83\x56\x83\x58\x83\x65\x83\x80\x82\xcd"
+                          "\x82\xbb\x82\xcc\x82\xdc\x82\xdc",
+    // 、
+    .PartSeparator = "\x81\x41",
+    // 自分のシステムを使う
+    .OwnSystemCaption = "\x8e\xa9\x95\xaa\x82\xcc\x83\x56\x83\x58\x83\x65\x83\x80\x82\xf0\x8e\x67"
+                        "\x82\xa4",
+    // カーネル(&K)...
+    .KernelButton = "\x83\x4a\x81\x5b\x83\x6c\x83\x8b(&K)...",
+    // カーネルのファイルを選ぶ
+    .ChooseKernel = "\x83\x4a\x81\x5b\x83\x6c\x83\x8b\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b"
+                    "\x82\xf0\x91\x49\x82\xd4",
+    // カーネル: 同梱のもの
+    .CarriedKernel = "\x83\x4a\x81\x5b\x83\x6c\x83\x8b: \x93\xaf\x8d\xab\x82\xcc\x82\xe0\x82\xcc",
+    // ルートイメージ(&R)...
+    .RootImageButton = "\x83\x8b\x81\x5b\x83\x67\x83\x43\x83\x81\x81\x5b\x83\x57(&R)...",
+    // ルートイメージを選ぶ
+    .ChooseRootImage = "\x83\x8b\x81\x5b\x83\x67\x83\x43\x83\x81\x81\x5b\x83\x57\x82\xf0\x91\x49"
+                       "\x82\xd4",
+    // ルートイメージ: 同梱のもの
+    .CarriedRootImage = "\x83\x8b\x81\x5b\x83\x67\x83\x43\x83\x81\x81\x5b\x83\x57: \x93\xaf\x8d\xab"
+                        "\x82\xcc\x82\xe0\x82\xcc",
+    // 同梱のシステムに戻す(&S)
+    .CarriedButton = "\x93\xaf\x8d\xab\x82\xcc\x83\x56\x83\x58\x83\x65\x83\x80\x82\xc9\x96\xdf"
+                     "\x82\xb7(&S)",
+    .OkButton = "OK",
 };
 
 const WindowTexts& TextsFor(bool japanese) {

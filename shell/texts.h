@@ -22,6 +22,27 @@ struct WindowTexts {
     // In the message box when a restore fails. The install's FailureMessage below has no Japanese
     // form; this one, new with the restore, has.
     const char* RestoreFailed;
+
+    // A kernel and a root image that the user brings: the button that opens their dialog, and the
+    // line under the prompt that names them ("Your own system: kernel FILE, root image FILE").
+    const char* OwnSystemButton;
+    const char* OwnSystem;
+    const char* OwnKernel;
+    const char* OwnRootImage;
+    const char* Carried;
+    const char* RootFilesystemKept;
+    const char* PartSeparator;
+    // Their dialog: its caption, a button for each file with its question's title and what it
+    // shows while the carried file stays, the way back to the carried system, and OK.
+    const char* OwnSystemCaption;
+    const char* KernelButton;
+    const char* ChooseKernel;
+    const char* CarriedKernel;
+    const char* RootImageButton;
+    const char* ChooseRootImage;
+    const char* CarriedRootImage;
+    const char* CarriedButton;
+    const char* OkButton;
 };
 
 extern const WindowTexts EnglishTexts;

@@ -2,7 +2,10 @@
 // operations; tests give their own.
 #pragma once
 
+#include "install/chosen_system.h"
+
 #include <functional>
+#include <memory>
 #include <string>
 
 class TForm1;
@@ -26,6 +29,20 @@ struct PlayerSearchResult {
     std::string Backup;
 };
 
+// A kernel and a root image that the user chose, as checked, and what the window says of them.
+struct CheckedSystem {
+    // Nothing chosen: the system the installer carries.
+    sorvex::SystemChoice Choice{};
+    // For each chosen file, in the window's language: its summary and SHA-256 (and the warning
+    // where the user insisted on it), or why it cannot be used. Empty for a carried one.
+    std::string KernelText{};
+    std::string RootImageText{};
+    // Why the chosen files cannot be installed, one line each; empty when they can.
+    std::string Refusal{};
+    // What the install writes, held as it was checked; nothing: the carried payloads.
+    std::shared_ptr<const sorvex::InstallPayloads> Payloads{};
+};
+
 struct WindowServices {
     // The system's default language is Japanese.
     std::function<bool()> SystemLanguageIsJapanese;
@@ -38,6 +55,11 @@ struct WindowServices {
     std::function<void(TForm1& form)> InstallSequence;
     // The restore from the backup that detection offered, run by Button3's click.
     std::function<void(TForm1& form, const std::string& backup)> RestoreSequence;
+    // Reads each chosen file whole and checks it, the window's messages served between blocks; the
+    // flag says whether the window speaks Japanese.
+    std::function<CheckedSystem(const sorvex::SystemChoice& choice, bool japanese)> CheckSystem;
+    // The system chosen on the command line, checked when the window is created.
+    sorvex::SystemChoice GivenSystem{};
     // Makes the process's interrupts (signals, the console's close) reach the window through the
     // application's message queue instead of ending the process; empty where nobody sends them.
     std::function<void(ui::TApplication& application)> CatchInterrupts;

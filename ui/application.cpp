@@ -49,6 +49,18 @@ void TApplication::ProcessMessages() {
     backend_.ProcessMessages();
 }
 
+void TApplication::ServeModally(TForm& form) {
+    backend_.ShowModalForm(form);
+    while (form.ModalResult == TModalResult::None && !terminated_) {
+        backend_.HandleMessage();
+    }
+    backend_.EndModalForm(form);
+}
+
+std::optional<std::string> TApplication::AskForFile(const FileRequest& request) {
+    return backend_.AskForFile(request);
+}
+
 AnsiString TApplication::ExeName() const {
     return backend_.ExeName();
 }

@@ -33,6 +33,11 @@ class TApplication {
     // Shows the main window and serves the message queue until Terminate.
     void Run();
     void ProcessMessages();
+    // For TForm::ShowModal: shows the form modally and serves the queue until its ModalResult is
+    // set or the application ends.
+    void ServeModally(TForm& form);
+    // A modal question for an existing file (see Backend::AskForFile).
+    std::optional<std::string> AskForFile(const FileRequest& request);
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_; }
     TForm* MainForm() const { return mainForm_; }

@@ -12,9 +12,22 @@ void TForm::Close() {
     if (OnCloseQuery) {
         OnCloseQuery(this, canClose);
     }
-    if (canClose && owner_.MainForm() == this) {
-        owner_.Terminate();
+    if (!canClose) {
+        return;
     }
+    if (owner_.MainForm() == this) {
+        owner_.Terminate();
+    } else if (shownModally_) {
+        ModalResult = TModalResult::Cancel;
+    }
+}
+
+TModalResult TForm::ShowModal() {
+    ModalResult = TModalResult::None;
+    shownModally_ = true;
+    owner_.ServeModally(*this);
+    shownModally_ = false;
+    return ModalResult;
 }
 
 const TFont& TForm::FontOf(const TControl& control) const {

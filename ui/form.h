@@ -14,6 +14,9 @@ class TApplication;
 
 enum class TBorderStyle { Sizeable, Single };
 
+// How a modal window was left; None while it is shown.
+enum class TModalResult { None, Ok, Cancel };
+
 struct TBorderIcons {
     bool SystemMenu = true;
     bool Minimize = true;
@@ -43,9 +46,17 @@ class TForm : public TComponent {
     TNotifyEvent OnCreate;
     TCloseQueryEvent OnCloseQuery;
 
+    // Set by a handler of a window shown modally: ShowModal returns it once that handler has
+    // returned to the message loop.
+    TModalResult ModalResult = TModalResult::None;
+
     // Asks OnCloseQuery; when the window may close and it is the main window, the application ends
-    // once the running handler has returned to the message loop.
+    // once the running handler has returned to the message loop; a window shown modally is left
+    // with Cancel.
     void Close();
+    // Shows the window above the others, which take no input meanwhile, and serves the message
+    // queue until ModalResult is set; hides it again. None when the application ended meanwhile.
+    TModalResult ShowModal();
 
     // In painting order: the later a control was created, the higher it lies.
     const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
@@ -61,6 +72,7 @@ class TForm : public TComponent {
 
   private:
     TApplication& owner_;
+    bool shownModally_ = false;
     std::vector<std::unique_ptr<TComponent>> components_;
 };
 

@@ -20,6 +20,11 @@ struct FakeInstaller {
     std::vector<std::string> restoreRuns;
     // What the install (or restore) sequence does to the window, where a test gives it.
     std::function<void(TForm1& form)> sequence;
+    // The system given on the command line, what checking a choice gives (where a test says), and
+    // the choices checked.
+    sorvex::SystemChoice givenSystem;
+    std::function<CheckedSystem(const sorvex::SystemChoice&)> checkSystem;
+    std::vector<sorvex::SystemChoice> checkedChoices;
 
     WindowServices Services() {
         return {
@@ -45,6 +50,12 @@ struct FakeInstaller {
                         sequence(form);
                     }
                 },
+            .CheckSystem =
+                [this](const sorvex::SystemChoice& choice, bool) {
+                    checkedChoices.push_back(choice);
+                    return checkSystem ? checkSystem(choice) : CheckedSystem{.Choice = choice};
+                },
+            .GivenSystem = givenSystem,
             .CatchInterrupts = {},
         };
     }

@@ -17,6 +17,8 @@
 #include "tests/fixtures/player_test_disk.h"
 #include "ui/scripted/scripted_backend.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -45,8 +47,8 @@ class InstallerWindow : public testing::TestWithParam<bool> {
         fs::copy_file(DELIVERED_INSTALLER, installer);
     }
 
-    TForm1& Create(bool japanese) {
-        WindowServices services = InstallerServices(installer);
+    TForm1& Create(bool japanese, sorvex::SystemChoice given = {}) {
+        WindowServices services = InstallerServices(installer, std::move(given));
         services.SystemLanguageIsJapanese = [japanese] { return japanese; };
         application.Initialize();
         application.CreateForm(Form1, services);
@@ -267,12 +269,58 @@ TEST_P(InstallerWindow, OffersARestoreCutShortAgainUnderItsOwnHeading) {
     EXPECT_TRUE(Player() == player.Original()) << "not the original disk";
 }
 
+// A kernel and a root image of the user's, given on the command line: checked at creation, named
+// under the prompt, and installed in place of the carried ones (the root image in the other
+// language than the window's, so that it cannot be the carried one).
+TEST_P(InstallerWindow, InstallsTheUsersOwnSystem) {
+    const bool japanese = GetParam();
+    const std::string kernel = directory.File("zImage");
+    // A raw image's first word is an ARM branch; the rest is a pattern found nowhere else.
+    fixtures::Bytes kernelBytes{0x06, 0x00, 0x00, 0xea};
+    for (std::uint32_t i = 0, x = 12345; i < 65536; ++i) {
+        x = x * 1103515245u + 12345u;
+        kernelBytes.push_back(static_cast<std::uint8_t>(x >> 16));
+    }
+    fixtures::WriteFile(kernel, kernelBytes);
+    const std::string rootImage = japanese ? ENGLISH_IMAGE : JAPANESE_IMAGE;
+
+    TForm1& form = Create(japanese, {.KernelPath = kernel, .RootImagePath = rootImage});
+    const std::string named = form.Label1->Caption;
+    EXPECT_NE(named.find(kernel), std::string::npos) << named;
+    EXPECT_NE(named.find(rootImage), std::string::npos) << named;
+    ASSERT_TRUE(form.Button1->Enabled) << named;
+
+    ClickNext(form);
+    ASSERT_EQ(InstallDone, 1) << form.Label1->Caption;
+    const fixtures::Bytes installed = Player();
+    const fixtures::Bytes linuxPartition(installed.begin() + LinuxOffset,
+                                         installed.begin() + LinuxOffset + LinuxPartitionSize);
+    EXPECT_TRUE(linuxPartition == fixtures::ReadFile(rootImage)) << "not the chosen root image";
+    const auto firmware = installed.begin() + FirmwareOffset;
+    EXPECT_NE(std::search(firmware, firmware + FirmwarePartitionSize, kernelBytes.begin(),
+                          kernelBytes.end()),
+              firmware + FirmwarePartitionSize)
+        << "the chosen kernel is not in the new firmware";
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, InstallerWindow, testing::Values(false, true),
                          [](const auto& language) {
                              return language.param ? "Japanese" : "English";
                          });
 
 using InstallerWindowAlone = InstallerWindow;
+
+// A kernel file that is no raw image is refused at creation with its reason naming it, and Next
+// stays disabled: nothing can be written.
+TEST_F(InstallerWindowAlone, AKernelItCannotUseIsRefusedBeforeNext) {
+    const std::string notAKernel = directory.File("notes.txt");
+    fixtures::WriteFile(notAKernel, fixtures::Bytes(4096, 'x'));
+    TForm1& form = Create(false, {.KernelPath = notAKernel});
+    EXPECT_NE(form.Label1->Caption.find(notAKernel), std::string::npos) << form.Label1->Caption;
+    EXPECT_FALSE(form.Button1->Enabled);
+    EXPECT_TRUE(form.Button4->Enabled) << "the user can choose again";
+    EXPECT_TRUE(Player() == player.Original());
+}
 
 // Cancel, clicked while the first long step copies, stops the sequence before anything is
 // written, and so does an interrupt of the process; the window closes with the work files gone.

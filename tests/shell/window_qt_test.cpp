@@ -3,10 +3,14 @@
 // makes no events of its own, and a screenshot of the window in each language written to the
 // build tree.
 #include "fake_installer.h"
+#include "shell/own_system_dialog.h"
 #include "shell/texts.h"
 #include "ui/qt/qt_backend.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QLabel>
 #include <QMetaEnum>
 #include <QPushButton>
@@ -120,6 +124,68 @@ TEST_P(QtWindow, NotFoundWithTheRightsLineFitsInTheWindow) {
     EXPECT_EQ(label->text().count('\n'), 1);
     EXPECT_LE(label->geometry().right(), 518);
     EXPECT_LT(label->geometry().bottom(), 272) << "clear of the buttons";
+}
+
+// Runs act from the event loop (the modal ones included) once ready says so.
+void When(std::function<bool()> ready, std::function<void()> act) {
+    QTimer::singleShot(0, [ready = std::move(ready), act = std::move(act)]() mutable {
+        if (!ready()) {
+            When(std::move(ready), std::move(act));
+            return;
+        }
+        act();
+    });
+}
+
+// "Use my own system..." on the real window: the modal dialog, Qt's file dialog asked for the
+// kernel and answered with a real file, the check shown in the dialog, OK, and the window naming
+// the system with Next enabled.
+TEST_P(QtWindow, OwnSystemDialogAsksForTheKernelThroughQtsFileDialog) {
+    const QTemporaryDir files;
+    const QString kernel = files.filePath("zImage");
+    QFile(kernel).open(QIODevice::WriteOnly);
+    installer.checkSystem = [](const sorvex::SystemChoice& choice) {
+        return CheckedSystem{.Choice = choice, .KernelText = "checked " + choice.KernelPath};
+    };
+    auto* button = Native<QPushButton>(*Form1->Button4);
+    EXPECT_EQ(button->shortcut(), QKeySequence(Qt::ALT | Qt::Key_U));
+    EXPECT_EQ(Native<QPushButton>(*Form1->Button3)->nextInFocusChain(), button)
+        << "tab order: Next, Cancel, Restore, then Use my own system";
+
+    std::string dialogLabel;
+    const auto modalIs = [](const QWidget* window) {
+        return [window] { return QApplication::activeModalWidget() == window; };
+    };
+    const auto fileQuestion = [] {
+        return dynamic_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
+    };
+    const auto dialogWindow = [this] {
+        return Form1->OwnSystemDialog() == nullptr ? nullptr
+                                                    : backend.WindowOf(*Form1->OwnSystemDialog());
+    };
+    When([&] { return dialogWindow() != nullptr && modalIs(dialogWindow())(); }, [&] {
+        TOwnSystemDialog& form = *Form1->OwnSystemDialog();
+        When(fileQuestion, [&] {
+            auto& question = dynamic_cast<QFileDialog&>(*QApplication::activeModalWidget());
+            question.selectFile(kernel);
+            static_cast<QDialog&>(question).accept();
+        });
+        When([&] { return modalIs(dialogWindow())() && form.KernelLabel->Caption.starts_with("checked"); },
+             [&] {
+                 dialogLabel = static_cast<QLabel*>(backend.WidgetOf(form, *form.KernelLabel))
+                                   ->text()
+                                   .toStdString();
+                 static_cast<QPushButton*>(backend.WidgetOf(form, *form.OkButton))->click();
+             });
+        static_cast<QPushButton*>(backend.WidgetOf(form, *form.KernelButton))->click();
+    });
+    button->click();
+    application.ProcessMessages();
+
+    EXPECT_EQ(dialogLabel, "checked " + kernel.toStdString());
+    EXPECT_FALSE(backend.WindowOf(*Form1->OwnSystemDialog())->isVisible());
+    EXPECT_TRUE(Native<QLabel>(*Form1->Label1)->text().contains(kernel));
+    EXPECT_TRUE(Native<QPushButton>(*Form1->Button1)->isEnabled());
 }
 
 // Names the events that reach a window, its platform window or one of its widgets, in order.

@@ -6,7 +6,9 @@
 // and drawn whole.
 #include "fake_installer.h"
 #include "install/install_failure.h"
+#include "shell/chosen_system_texts.h"
 #include "shell/install_reasons.h"
+#include "shell/own_system_dialog.h"
 #include "shell/release_texts.h"
 #include "tests/fixtures/system_traits.h"
 #include "tests/ui/native_view.h"
@@ -47,6 +49,50 @@ std::string Reason(const sorvex::InstallFailure& failure, bool japanese) {
 // Where a real install's backup goes on Linux; the longest line the window then shows.
 constexpr char BackupPath[] =
     "/var/lib/sorvex-installer/backups/player-efbeadde-3816MiB-20261217-093000.sorvex-backup";
+
+// A user's own system as a Windows user names it: paths with backslashes, which the Japanese
+// window must show as such.
+constexpr char KernelPath[] = "C:\\Users\\mika\\images\\zImage";
+constexpr char RootImagePath[] = "C:\\Users\\mika\\images\\rootfs.ext2.xz";
+
+sorvex::ChosenCheck KernelCheck() {
+    sorvex::ChosenCheck check;
+    check.Path = KernelPath;
+    check.File.FileLength = 1843200;
+    check.File.ContentLength = 1843200;
+    check.File.Sha256 = "3f79bb7b435b05321651daefd374cdc681dc06faa65e374e38337b88ca046dea";
+    return check;
+}
+
+sorvex::ChosenCheck RootImageCheck(bool refused) {
+    sorvex::ChosenCheck check;
+    check.Path = RootImagePath;
+    check.File.Form = sorvex::FileForm::Xz;
+    check.File.FileLength = 5120344;
+    check.File.ContentLength = 32901120;
+    check.File.Sha256 = "9a271f2a916b0b6ee6cecb2426f0b3206ef074578be55d9bc94f6f3fe3ab86aa";
+    check.Image.FileSystemSize = 32901120;
+    if (refused) {
+        check.Problem = sorvex::ChosenProblem::HashDiffers;
+        check.WantedSha256 = "b5bb9d8014a0f9b1d61e21e796d78dccdf1352f23cd32812f4850b878ae4944c";
+    }
+    return check;
+}
+
+// What the window's services say of that system, in the window's language.
+CheckedSystem Checked(bool refused, bool japanese) {
+    using sorvex::ChosenFileRole;
+    CheckedSystem checked{.Choice = {.KernelPath = KernelPath, .RootImagePath = RootImagePath}};
+    checked.KernelText = InLanguage(sorvex::ChosenSummary(KernelCheck(), ChosenFileRole::Kernel),
+                                    japanese);
+    const sorvex::ChosenCheck root = RootImageCheck(refused);
+    checked.RootImageText =
+        InLanguage(refused ? sorvex::ChosenRefusal(root, ChosenFileRole::RootImage)
+                           : sorvex::ChosenSummary(root, ChosenFileRole::RootImage),
+                   japanese);
+    checked.Refusal = refused ? checked.RootImageText : "";
+    return checked;
+}
 
 class WindowStates : public testing::TestWithParam<Language> {
   protected:
@@ -131,7 +177,7 @@ class WindowStates : public testing::TestWithParam<Language> {
             return native.IsEnabled(*Form1, control) ? " (enabled)" : " (disabled)";
         };
         out << "Label1: " << native.TextOf(*Form1, *Form1->Label1) << shown(*Form1->Label1) << "\n";
-        for (const ui::TButton* button : {Form1->Button1, Form1->Button2, Form1->Button3}) {
+        for (const ui::TButton* button : {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4}) {
             out << button->Name << ": " << native.TextOf(*Form1, *button) << enabled(*button)
                 << shown(*button) << "\n";
         }
@@ -145,7 +191,7 @@ class WindowStates : public testing::TestWithParam<Language> {
         const Place label = native.PlaceOf(*Form1, *Form1->Label1);
         const Place picture = native.PlaceOf(*Form1, *Form1->Image2);
         std::vector<std::pair<std::string, Place>> buttons;
-        for (const ui::TButton* button : {Form1->Button1, Form1->Button2, Form1->Button3}) {
+        for (const ui::TButton* button : {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4}) {
             if (native.IsShown(*Form1, *button)) {
                 buttons.emplace_back(button->Name, native.PlaceOf(*Form1, *button));
             }
@@ -167,6 +213,39 @@ class WindowStates : public testing::TestWithParam<Language> {
                     << buttons[i].first << " over " << buttons[j].first;
             }
         }
+    }
+
+    // The dialog of "Use my own system..." showing the system, pictured as the window is, its
+    // controls inside it and clear of each other.
+    void RecordDialog(const CheckedSystem& system, const std::string& state) {
+        TOwnSystemDialog* dialog = nullptr;
+        application.CreateForm(dialog, installer.Services().CheckSystem, GetParam().japanese);
+        dialog->Show(system);
+        native.TheBackend().ShowForm(*dialog);
+        Settle();
+        const std::string stem = std::string(SCREENSHOT_DIR "/") + state + "-" + GetParam().name;
+        native.PictureOf(*dialog, stem);
+        std::ofstream out(stem + ".txt");
+        out << "caption: " << native.Title(*dialog) << "\n";
+        std::vector<std::pair<std::string, Place>> places;
+        for (const auto& component : dialog->Components()) {
+            const auto& control = dynamic_cast<const ui::TControl&>(*component);
+            out << control.Name << ": " << native.TextOf(*dialog, control) << "\n";
+            places.emplace_back(control.Name, native.PlaceOf(*dialog, control));
+            if (dynamic_cast<const ui::TLabel*>(&control) != nullptr) {
+                EXPECT_TRUE(native.FitsItsText(*dialog, control)) << control.Name;
+            }
+        }
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const Place& place = places[i].second;
+            EXPECT_LE(place.Left + place.Width, dialog->ClientWidth) << places[i].first;
+            EXPECT_LE(place.Top + place.Height, dialog->ClientHeight) << places[i].first;
+            for (std::size_t j = i + 1; j < places.size(); ++j) {
+                EXPECT_FALSE(Overlap(place, places[j].second))
+                    << places[i].first << " over " << places[j].first;
+            }
+        }
+        native.TheBackend().HideForm(*dialog);
     }
 
     FakeInstaller installer;
@@ -304,6 +383,36 @@ TEST_P(WindowStates, RestoreFailedAfterWritingBegan) {
     EXPECT_EQ(box.Text, japanese ? "復元に失敗しました" : "Failed In Restore");
     Record("restore-failed-after-writing-began");
 }
+
+// The user's own system, chosen on the command line: named under the prompt; or refused, its
+// reason in the prompt's place with Next disabled. Then the dialog showing it.
+class OwnSystemStates : public WindowStates {
+  protected:
+    void RecordOwnSystem(bool refused) {
+        const bool japanese = GetParam().japanese;
+        installer.givenSystem = Checked(refused, japanese).Choice;
+        installer.checkSystem = [refused, japanese](const sorvex::SystemChoice&) {
+            return Checked(refused, japanese);
+        };
+        Open();
+        EXPECT_EQ(Form1->Button1->Enabled, !refused);
+        Record(refused ? "own-system-refused" : "own-system");
+        RecordDialog(Checked(refused, japanese),
+                     refused ? "own-system-dialog-refused" : "own-system-dialog");
+    }
+};
+
+TEST_P(OwnSystemStates, Accepted) {
+    RecordOwnSystem(false);
+}
+
+TEST_P(OwnSystemStates, Refused) {
+    RecordOwnSystem(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, OwnSystemStates,
+                         testing::Values(Language{"en", false}, Language{"ja", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, WindowStates,
                          testing::Values(Language{"en", false}, Language{"ja", true}),

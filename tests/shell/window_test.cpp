@@ -3,6 +3,7 @@
 #include "fake_installer.h"
 #include "shell/artwork.h"
 #include "shell/fonts.h"
+#include "shell/own_system_dialog.h"
 #include "shell/start_up.h"
 #include "shell/texts.h"
 #include "ui/scripted/scripted_backend.h"
@@ -58,7 +59,7 @@ TEST_F(Window, IsBuiltAsDesigned) {
         order.push_back(component->Name);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"Image2", "Label1", "Image1", "Button1", "Button2",
-                                               "Button3", "Timer1"}));
+                                               "Button3", "Button4", "Timer1"}));
 
     EXPECT_TRUE(Of(*form.Image2) == (Geometry{16, 16, 145, 281}));
     EXPECT_TRUE(Of(*form.Label1) == (Geometry{168, 24, 210, 16}));
@@ -70,6 +71,8 @@ TEST_F(Window, IsBuiltAsDesigned) {
     EXPECT_TRUE(Of(*form.Button3) == (Geometry{168, 272, 89, 25}));
     EXPECT_EQ(form.Button3->TabOrder, 2);
     EXPECT_FALSE(form.Button3->Visible) << "no backup offered";
+    EXPECT_TRUE(Of(*form.Button4) == (Geometry{168, 240, 185, 25}));
+    EXPECT_EQ(form.Button4->TabOrder, 3);
     EXPECT_TRUE(form.Button1->ParentFont);
     EXPECT_TRUE(form.Button2->ParentFont);
     EXPECT_FALSE(form.Label1->ParentFont);
@@ -150,6 +153,139 @@ TEST_F(Window, CreationSetsLanguageTextsAndWorkFilesForEachCase) {
         EXPECT_EQ(fake.removed, 0);
         EXPECT_TRUE(fake.sequenceRuns.empty());
     }
+}
+
+// A kernel and a root image chosen on the command line are checked when the window is created,
+// before anything can be clicked: accepted, the prompt names them; refused, the reason takes the
+// prompt's place and Next stays disabled until the user chooses again.
+struct GivenSystemCase {
+    const char* name;
+    bool japanese;
+    bool playerFound;
+    sorvex::SystemChoice given;
+    std::string refusal;
+    // Expected:
+    std::string label;
+    bool next;
+};
+
+const GivenSystemCase GivenSystemCases[] = {
+    {"both files", false, true, {.KernelPath = "/k/zImage", .RootImagePath = "/r/root.img.xz"}, "",
+     std::string(EnglishTexts.StartPrompt) +
+         "\nYour own system: kernel /k/zImage, root image /r/root.img.xz",
+     true},
+    {"a kernel, the root filesystem kept", false, true,
+     {.KernelPath = "/k/zImage", .KeepRootFilesystem = true}, "",
+     std::string(EnglishTexts.StartPrompt) +
+         "\nYour own system: kernel /k/zImage, the root filesystem on the player kept",
+     true},
+    {"a root image, in Japanese", true, true, {.RootImagePath = "C:\\images\\root.img"}, "",
+     std::string(JapaneseTexts.StartPrompt) + "\n" + JapaneseTexts.OwnSystem +
+         JapaneseTexts.OwnKernel + JapaneseTexts.Carried + JapaneseTexts.PartSeparator +
+         JapaneseTexts.OwnRootImage + "C:\\images\\root.img",
+     true},
+    {"refused", false, true, {.KernelPath = "/k/notes.txt"}, "the kernel is refused",
+     "the kernel is refused", false},
+    {"refused, no player", false, false, {.KernelPath = "/k/notes.txt"}, "the kernel is refused",
+     "the kernel is refused", false},
+};
+
+TEST_F(Window, SystemGivenOnTheCommandLineIsCheckedAtCreationAndShown) {
+    for (const GivenSystemCase& c : GivenSystemCases) {
+        SCOPED_TRACE(c.name);
+        ResetProcessState();
+        FakeInstaller fake;
+        fake.japanese = c.japanese;
+        fake.search.Drive = c.playerFound ? 0 : -1;
+        fake.givenSystem = c.given;
+        fake.checkSystem = [&c](const sorvex::SystemChoice& choice) {
+            return CheckedSystem{.Choice = choice, .Refusal = c.refusal};
+        };
+        ui::ScriptedBackend scripted;
+        ui::TApplication app{scripted};
+        app.Initialize();
+        TForm1* form = nullptr;
+        app.CreateForm(form, fake.Services());
+
+        ASSERT_EQ(fake.checkedChoices.size(), 1u);
+        EXPECT_EQ(fake.checkedChoices[0].KernelPath, c.given.KernelPath);
+        EXPECT_EQ(fake.checkedChoices[0].RootImagePath, c.given.RootImagePath);
+        EXPECT_EQ(form->Label1->Caption, c.label);
+        EXPECT_EQ(form->Button1->Enabled, c.next);
+        EXPECT_EQ(form->Button4->Enabled, c.playerFound);
+        EXPECT_STREQ(form->Button4->Caption.c_str(), TextsFor(c.japanese).OwnSystemButton);
+    }
+}
+
+TEST_F(Window, NothingGivenChecksNothing) {
+    TForm1& form = Create();
+    EXPECT_TRUE(installer.checkedChoices.empty());
+    EXPECT_EQ(form.Label1->Caption, EnglishTexts.StartPrompt);
+    EXPECT_FALSE(form.Label1->WordWrap);
+    EXPECT_TRUE(form.Button4->Enabled);
+}
+
+// "Use my own system...": the dialog asks the system for each file and checks the choice at
+// once; OK makes it the window's, Cancel leaves the window's as it was, and "Carried system" goes
+// back to what the installer carries.
+TEST_F(Window, OwnSystemDialogChoosesChecksAndGoesBack) {
+    installer.checkSystem = [](const sorvex::SystemChoice& choice) {
+        const bool refused = choice.RootImagePath == "/r/broken.img";
+        return CheckedSystem{.Choice = choice,
+                             .KernelText = choice.KernelPath.empty() ? "" : "kernel summary",
+                             .RootImageText = choice.RootImagePath.empty()
+                                                  ? ""
+                                                  : (refused ? "root refused" : "root summary"),
+                             .Refusal = refused ? "root refused" : ""};
+    };
+    TForm1& form = Create();
+    // Clicks in the dialog, once it shows: each a button of the dialog, in turn.
+    const auto inDialog =
+        [&](std::vector<ui::TButton* TOwnSystemDialog::*> buttons,
+            std::vector<std::optional<std::string>> files) {
+            backend.AnswerFileRequests(std::move(files));
+            backend.Click(*form.Button4);
+            backend.Post(
+                [&, buttons] {
+                    TOwnSystemDialog& dialog = *form.OwnSystemDialog();
+                    EXPECT_TRUE(backend.IsShowing(dialog));
+                    for (auto button : buttons) {
+                        backend.Click(*(dialog.*button));
+                    }
+                },
+                1ms);
+            application.ProcessMessages();
+            EXPECT_FALSE(backend.IsShowing(*form.OwnSystemDialog()));
+        };
+    using D = TOwnSystemDialog;
+
+    inDialog({&D::KernelButton, &D::RootImageButton, &D::OkButton},
+             {"/k/zImage", "/r/broken.img"});
+    EXPECT_EQ(form.OwnSystemDialog()->KernelLabel->Caption, "kernel summary");
+    EXPECT_EQ(form.OwnSystemDialog()->RootImageLabel->Caption, "root refused");
+    EXPECT_EQ(form.Label1->Caption, "root refused");
+    EXPECT_FALSE(form.Button1->Enabled) << "a refused file is never installed";
+    ASSERT_EQ(backend.FileRequests().size(), 2u);
+    EXPECT_EQ(backend.FileRequests()[0].Title, EnglishTexts.ChooseKernel);
+    EXPECT_EQ(backend.FileRequests()[1].Title, EnglishTexts.ChooseRootImage);
+
+    // Another root image, the question for a kernel cancelled: the kernel chosen before stays.
+    inDialog({&D::RootImageButton, &D::KernelButton, &D::OkButton}, {"/r/root.img", std::nullopt});
+    EXPECT_EQ(form.System().Choice.KernelPath, "/k/zImage");
+    EXPECT_EQ(form.Label1->Caption, std::string(EnglishTexts.StartPrompt) +
+                                        "\nYour own system: kernel /k/zImage, root image /r/root.img");
+    EXPECT_TRUE(form.Button1->Enabled);
+
+    inDialog({&D::CarriedButton, &D::CancelButton}, {});
+    EXPECT_EQ(form.System().Choice.KernelPath, "/k/zImage") << "Cancel keeps the window's choice";
+
+    const std::size_t checks = installer.checkedChoices.size();
+    inDialog({&D::CarriedButton, &D::OkButton}, {});
+    EXPECT_EQ(installer.checkedChoices.size(), checks) << "the carried system needs no reading";
+    EXPECT_EQ(form.OwnSystemDialog()->KernelLabel->Caption, EnglishTexts.CarriedKernel);
+    EXPECT_EQ(form.Label1->Caption, EnglishTexts.StartPrompt);
+    EXPECT_TRUE(form.Button1->Enabled);
+    EXPECT_EQ(installer.sequenceRuns.size(), 0u);
 }
 
 TEST_F(Window, TimerMakesTheLabelBlinkWhileTheQueueIsServed) {

@@ -5,6 +5,8 @@
 #include "ui/qt/shift_jis.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QSocketNotifier>
 
@@ -49,6 +51,18 @@ void QtBackend::HideForm(TForm& form) {
     windows_.at(&form)->CloseNatively();
 }
 
+void QtBackend::ShowModalForm(TForm& form) {
+    FormWindow& window = *windows_.at(&form);
+    window.setWindowModality(Qt::ApplicationModal);
+    window.Sync();
+    window.show();
+    window.activateWindow();
+}
+
+void QtBackend::EndModalForm(TForm& form) {
+    windows_.at(&form)->hide();
+}
+
 // Handlers that change the state from inside Qt's queue bring their window up to date
 // themselves; the state may also change between two calls, so both ends look once more.
 void QtBackend::HandleMessage() {
@@ -65,16 +79,37 @@ void QtBackend::ProcessMessages() {
 
 void QtBackend::ShowMessageBox(const ShownMessage& box) {
     SyncAll();
-    QWidget* parent = nullptr;
-    for (const auto& [form, window] : windows_) {
-        if (window->isVisible()) {
-            parent = window.get();
-        }
-    }
+    QWidget* parent = TopWindow();
     QMessageBox native(box.Kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                        QString::fromStdString(ShiftJisToUtf8(box.Title)),
                        QString::fromStdString(ShiftJisToUtf8(box.Text)), QMessageBox::Ok, parent);
     native.exec();
+}
+
+std::optional<std::string> QtBackend::AskForFile(const FileRequest& request) {
+    SyncAll();
+    QFileDialog native(TopWindow(), QString::fromStdString(ShiftJisToUtf8(request.Title)));
+    native.setFileMode(QFileDialog::ExistingFile);
+    native.setOption(QFileDialog::DontUseNativeDialog);
+    const bool chosen = native.exec() == QDialog::Accepted && !native.selectedFiles().empty();
+    SyncAll();
+    if (!chosen) {
+        return std::nullopt;
+    }
+    return QFile::encodeName(native.selectedFiles().front()).toStdString();
+}
+
+QWidget* QtBackend::TopWindow() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    QWidget* shown = nullptr;
+    for (const auto& [form, window] : windows_) {
+        if (window->isVisible()) {
+            shown = window.get();
+        }
+    }
+    return shown;
 }
 
 AnsiString QtBackend::ExeName() const {

@@ -32,14 +32,20 @@ class QtBackend : public Backend {
     void RemoveForm(TForm& form) override;
     void ShowForm(TForm& form) override;
     void HideForm(TForm& form) override;
+    void ShowModalForm(TForm& form) override;
+    void EndModalForm(TForm& form) override;
     void HandleMessage() override;
     void ProcessMessages() override;
     void ShowMessageBox(const ShownMessage& box) override;
+    // Qt's own file dialog, which looks the same on every desktop and in the offscreen platform.
+    std::optional<std::string> AskForFile(const FileRequest& request) override;
     AnsiString ExeName() const override;
     void WatchHandle(std::intptr_t handle, std::function<void()> onSignalled) override;
 
   private:
     void SyncAll();
+    // The window a box or a dialog belongs to: the modal one if any, else a shown one.
+    QWidget* TopWindow() const;
 
     int& argc_;
     char** argv_;

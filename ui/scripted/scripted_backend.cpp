@@ -75,6 +75,20 @@ void ScriptedBackend::ShowMessageBox(const ShownMessage& box) {
     messages_.push_back(box);
 }
 
+void ScriptedBackend::AnswerFileRequests(std::vector<std::optional<std::string>> answers) {
+    fileAnswers_.insert(fileAnswers_.end(), answers.begin(), answers.end());
+}
+
+std::optional<std::string> ScriptedBackend::AskForFile(const FileRequest& request) {
+    fileRequests_.push_back(request);
+    if (fileAnswers_.empty()) {
+        throw std::logic_error("scripted window: a question for a file that the test did not answer");
+    }
+    std::optional<std::string> answer = std::move(fileAnswers_.front());
+    fileAnswers_.pop_front();
+    return answer;
+}
+
 // Posted actions first, then timers: a timer's tick waits until the queue is otherwise empty.
 // Each due timer ticks at most once per call, however long the queue was not served.
 void ScriptedBackend::DeliverDue() {

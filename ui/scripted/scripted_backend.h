@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -35,6 +37,10 @@ class ScriptedBackend : public Backend {
     Clock Now() const { return now_; }
 
     const std::vector<ShownMessage>& Messages() const { return messages_; }
+    // The answers to the coming questions for a file, in turn (nothing: the user cancels). A
+    // question with no answer left is a fault of the test and throws.
+    void AnswerFileRequests(std::vector<std::optional<std::string>> answers);
+    const std::vector<FileRequest>& FileRequests() const { return fileRequests_; }
     bool IsShowing(const TForm& form) const;
 
     void Initialize(TApplication& application) override;
@@ -42,11 +48,14 @@ class ScriptedBackend : public Backend {
     void RemoveForm(TForm& form) override;
     void ShowForm(TForm& form) override;
     void HideForm(TForm& form) override;
+    void ShowModalForm(TForm& form) override { ShowForm(form); }
+    void EndModalForm(TForm& form) override { HideForm(form); }
     // With nothing due, moves the clock to the next posted action or timer tick. A window with
     // nothing left to happen would wait for ever: that is a fault of the test and throws.
     void HandleMessage() override;
     void ProcessMessages() override;
     void ShowMessageBox(const ShownMessage& box) override;
+    std::optional<std::string> AskForFile(const FileRequest& request) override;
     AnsiString ExeName() const override { return exeName_; }
     // Handles are only remembered: a test signals them with SignalWatchedHandles.
     void WatchHandle(std::intptr_t handle, std::function<void()> onSignalled) override;
@@ -77,6 +86,8 @@ class ScriptedBackend : public Backend {
     std::uint64_t postedCount_ = 0;
     std::map<TTimer*, TimerState> timers_;
     std::vector<ShownMessage> messages_;
+    std::deque<std::optional<std::string>> fileAnswers_;
+    std::vector<FileRequest> fileRequests_;
     std::vector<std::function<void()>> watched_;
     Clock now_{0};
     Clock stepPerCall_{0};

@@ -5,6 +5,7 @@
 #include "ui/win32/wide_text.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 
 namespace ui {
 
@@ -48,6 +49,26 @@ void Win32Backend::HideForm(TForm& form) {
     forms_.at(&form)->CloseNatively();
 }
 
+void Win32Backend::ShowModalForm(TForm& form) {
+    EnableOthers(form, false);
+    forms_.at(&form)->Show();
+}
+
+// The others take input again before the modal window goes, so that the system activates one of
+// them and not another program's window.
+void Win32Backend::EndModalForm(TForm& form) {
+    EnableOthers(form, true);
+    ShowWindow(forms_.at(&form)->Window(), SW_HIDE);
+}
+
+void Win32Backend::EnableOthers(const TForm& modal, bool enable) {
+    for (const auto& [form, native] : forms_) {
+        if (form != &modal) {
+            EnableWindow(native->Window(), enable ? TRUE : FALSE);
+        }
+    }
+}
+
 // The state may change between two calls as well as inside the queue, so both ends look again.
 void Win32Backend::HandleMessage() {
     SyncAll();
@@ -79,15 +100,46 @@ void Win32Backend::ProcessMessages() {
 
 void Win32Backend::ShowMessageBox(const ShownMessage& box) {
     SyncAll();
-    HWND owner = nullptr;
-    for (const auto& [form, native] : forms_) {
-        if (IsWindowVisible(native->Window())) {
-            owner = native->Window();
-        }
-    }
+    HWND owner = static_cast<HWND>(TopWindow());
     const UINT icon = box.Kind == MessageKind::Error ? MB_ICONERROR : 0;
     MessageBoxW(owner, WideFromCodePage932(box.Text).c_str(),
                 WideFromCodePage932(box.Title).c_str(), MB_OK | icon);
+}
+
+std::optional<std::string> Win32Backend::AskForFile(const FileRequest& request) {
+    SyncAll();
+    const std::wstring title = WideFromCodePage932(request.Title);
+    std::wstring path(32768, L'\0');
+    OPENFILENAMEW question{};
+    question.lStructSize = sizeof question;
+    question.hwndOwner = static_cast<HWND>(TopWindow());
+    question.lpstrFile = path.data();
+    question.nMaxFile = static_cast<DWORD>(path.size());
+    question.lpstrTitle = title.c_str();
+    question.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
+                     OFN_HIDEREADONLY;
+    const bool chosen = GetOpenFileNameW(&question) != 0;
+    SyncAll();
+    if (!chosen) {
+        return std::nullopt;
+    }
+    path.resize(path.find(L'\0'));
+    const int length = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), utf8.data(),
+                        length, nullptr, nullptr);
+    return utf8;
+}
+
+void* Win32Backend::TopWindow() const {
+    HWND top = nullptr;
+    for (const auto& [form, native] : forms_) {
+        if (IsWindowVisible(native->Window()) && IsWindowEnabled(native->Window())) {
+            top = native->Window();
+        }
+    }
+    return top;
 }
 
 AnsiString Win32Backend::ExeName() const {

@@ -29,15 +29,23 @@ class Win32Backend : public Backend {
     void RemoveForm(TForm& form) override;
     void ShowForm(TForm& form) override;
     void HideForm(TForm& form) override;
+    void ShowModalForm(TForm& form) override;
+    void EndModalForm(TForm& form) override;
     void HandleMessage() override;
     void ProcessMessages() override;
     void ShowMessageBox(const ShownMessage& box) override;
+    // The system's open-file dialog.
+    std::optional<std::string> AskForFile(const FileRequest& request) override;
     AnsiString ExeName() const override;
     void WatchHandle(std::intptr_t handle, std::function<void()> onSignalled) override;
 
   private:
     bool HandledAsKeyboardNavigation(tagMSG& message) const;
     void SyncAll();
+    // The window a box or a dialog belongs to: an enabled shown one (the modal one while there is
+    // one).
+    void* TopWindow() const;
+    void EnableOthers(const TForm& modal, bool enable);
 
     TApplication* application_ = nullptr;
     std::map<const TForm*, std::unique_ptr<NativeForm>> forms_;
