@@ -8,6 +8,7 @@
 #include "shell/process_state.h"
 #include "shell/system_choice_options.h"
 #include "shell/texts.h"
+#include "shell/window_path.h"
 
 TForm1* Form1 = nullptr;
 
@@ -31,7 +32,7 @@ std::string OwnSystemLine(const sorvex::SystemChoice& choice, const WindowTexts&
         return "";
     }
     const auto part = [&texts](const char* what, const std::string& path) {
-        return what + (path.empty() ? std::string(texts.Carried) : path);
+        return what + (path.empty() ? std::string(texts.Carried) : PathForTheWindow(path));
     };
     return texts.OwnSystem + part(texts.OwnKernel, choice.KernelPath) + texts.PartSeparator +
            (choice.KeepRootFilesystem ? std::string(texts.RootFilesystemKept)

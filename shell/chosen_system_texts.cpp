@@ -342,13 +342,23 @@ std::optional<InstallReason> ChosenWarning(const ChosenCheck& check, ChosenFileR
             "\x82\xb7\x29"};
 }
 
-InstallReason ChosenRefusal(const ChosenCheck& check, ChosenFileRole role) {
+InstallReason ChosenRefusal(const ChosenCheck& check, ChosenFileRole role, RefusalLength length) {
     InstallReason rule;
     switch (check.Problem) {
     case ChosenProblem::File:
         rule = AsFile(check, role);
         break;
     case ChosenProblem::HashDiffers:
+        if (length == RefusalLength::Brief) {
+            rule = {"its SHA-256 is not the one that was given: it is not the file that was "
+                    "published",
+                    /* SHA-256 が指定されたものと違います。公開されたファイルではありません */
+                    "\x53\x48\x41\x2d\x32\x35\x36\x20\x82\xaa\x8e\x77\x92\xe8\x82\xb3\x82\xea"
+                    "\x82\xbd\x82\xe0\x82\xcc\x82\xc6\x88\xe1\x82\xa2\x82\xdc\x82\xb7\x81\x42"
+                    "\x8c\xf6\x8a\x4a\x82\xb3\x82\xea\x82\xbd\x83\x74\x83\x40\x83\x43\x83\x8b"
+                    "\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1"};
+            break;
+        }
         rule = {"its SHA-256 is " + check.File.Sha256 + ", not the " + check.WantedSha256 +
                     " that was given: it is not the file that was published",
                 /* SHA-256 が  */ "\x53\x48\x41\x2d\x32\x35\x36\x20\x82\xaa\x20" +

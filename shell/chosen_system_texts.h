@@ -19,7 +19,12 @@ InstallReason ChosenSummary(const ChosenCheck& check, ChosenFileRole role);
 // The warning for a kernel taken without an ARM branch at its start; nothing otherwise.
 std::optional<InstallReason> ChosenWarning(const ChosenCheck& check, ChosenFileRole role);
 
+// Where a text has no room for a 64-digit hash on a line (the window's label), Brief leaves the
+// hashes out; the dialog that chose the file shows them whole.
+enum class RefusalLength { Whole, Brief };
+
 // Why the file cannot be used, and what to give instead; meaningful when check.Problem is not None.
-InstallReason ChosenRefusal(const ChosenCheck& check, ChosenFileRole role);
+InstallReason ChosenRefusal(const ChosenCheck& check, ChosenFileRole role,
+                            RefusalLength length = RefusalLength::Whole);
 
 } // namespace sorvex

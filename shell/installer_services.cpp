@@ -15,6 +15,7 @@
 #include "shell/release_texts.h"
 #include "shell/system_language.h"
 #include "shell/texts.h"
+#include "shell/window_path.h"
 #include "work/work_files.h"
 
 #include <utility>
@@ -74,9 +75,14 @@ CheckedSystem CheckSystem(const std::string& installerPath, const sorvex::System
         if (!*check) {
             continue;
         }
+        // From here on only the texts read the path: the payloads keep the file's own.
+        (*check)->Path = PathForTheWindow((*check)->Path);
         if ((*check)->Problem != sorvex::ChosenProblem::None) {
             *text = InTheWindowsLanguage(sorvex::ChosenRefusal(**check, role), japanese);
-            checked.Refusal += (checked.Refusal.empty() ? "" : "\n") + *text;
+            checked.Refusal +=
+                (checked.Refusal.empty() ? "" : "\n") +
+                InTheWindowsLanguage(
+                    sorvex::ChosenRefusal(**check, role, sorvex::RefusalLength::Brief), japanese);
             continue;
         }
         *text = InTheWindowsLanguage(sorvex::ChosenSummary(**check, role), japanese);
@@ -85,7 +91,8 @@ CheckedSystem CheckSystem(const std::string& installerPath, const sorvex::System
         }
     }
     if (checked.Refusal.empty()) {
-        checked.Payloads = std::make_shared<const sorvex::InstallPayloads>(std::move(chosen.Payloads));
+        checked.Payloads =
+            std::make_shared<const sorvex::InstallPayloads>(std::move(chosen.Payloads));
     }
     return checked;
 }

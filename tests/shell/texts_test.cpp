@@ -2,6 +2,7 @@
 // they should once converted for display.
 #include "shell/fonts.h"
 #include "shell/texts.h"
+#include "shell/window_path.h"
 #include "ui/qt/shift_jis.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,20 @@ TEST(ShiftJis, PassesAsciiAndMarksEachBadByte) {
     EXPECT_EQ(ShiftJisToUtf8("\xff\x82\xa0"), "\xef\xbf\xbd"
                                               "あ");
     EXPECT_EQ(ShiftJisToUtf8(""), "");
+}
+
+// A path comes as UTF-8 and is shown in the window's code page: a Japanese folder reads as it is,
+// and a letter the code page has not, or a byte that is no UTF-8, is never shown as another one.
+TEST(PathForTheWindow, ReadsAsThePathWhereTheCodePageHasItsLetters) {
+    EXPECT_EQ(ShiftJisToUtf8(PathForTheWindow("/home/ミカ/イメージ/rootfs.img")),
+              "/home/ミカ/イメージ/rootfs.img");
+    EXPECT_EQ(ShiftJisToUtf8(PathForTheWindow("C:\\Users\\Мика\\zImage")),
+              "C:\\Users\\Мика\\zImage");
+    const std::string emoji = ShiftJisToUtf8(PathForTheWindow("/home/mika/\xF0\x9F\x98\x80.img"));
+    EXPECT_EQ(emoji.substr(0, 11), "/home/mika/");
+    EXPECT_EQ(emoji.substr(emoji.size() - 4), ".img");
+    EXPECT_NE(emoji.find('?'), std::string::npos) << emoji;
+    EXPECT_EQ(PathForTheWindow("/home/mika/\xFF.img"), "/home/mika/?.img");
 }
 
 } // namespace

@@ -9,11 +9,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QLabel>
 #include <QMetaEnum>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -153,32 +153,37 @@ TEST_P(QtWindow, OwnSystemDialogAsksForTheKernelThroughQtsFileDialog) {
         << "tab order: Next, Cancel, Restore, then Use my own system";
 
     std::string dialogLabel;
-    const auto modalIs = [](const QWidget* window) {
-        return [window] { return QApplication::activeModalWidget() == window; };
+    const auto modalIs = [](const QWidget* shown) {
+        return [shown] { return QApplication::activeModalWidget() == shown; };
     };
     const auto fileQuestion = [] {
         return dynamic_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
     };
     const auto dialogWindow = [this] {
         return Form1->OwnSystemDialog() == nullptr ? nullptr
-                                                    : backend.WindowOf(*Form1->OwnSystemDialog());
+                                                   : backend.WindowOf(*Form1->OwnSystemDialog());
     };
-    When([&] { return dialogWindow() != nullptr && modalIs(dialogWindow())(); }, [&] {
-        TOwnSystemDialog& form = *Form1->OwnSystemDialog();
-        When(fileQuestion, [&] {
-            auto& question = dynamic_cast<QFileDialog&>(*QApplication::activeModalWidget());
-            question.selectFile(kernel);
-            static_cast<QDialog&>(question).accept();
-        });
-        When([&] { return modalIs(dialogWindow())() && form.KernelLabel->Caption.starts_with("checked"); },
-             [&] {
-                 dialogLabel = static_cast<QLabel*>(backend.WidgetOf(form, *form.KernelLabel))
-                                   ->text()
-                                   .toStdString();
-                 static_cast<QPushButton*>(backend.WidgetOf(form, *form.OkButton))->click();
+    When([&] { return dialogWindow() != nullptr && modalIs(dialogWindow())(); },
+         [&] {
+             TOwnSystemDialog& form = *Form1->OwnSystemDialog();
+             When(fileQuestion, [&] {
+                 auto& question = dynamic_cast<QFileDialog&>(*QApplication::activeModalWidget());
+                 question.selectFile(kernel);
+                 static_cast<QDialog&>(question).accept();
              });
-        static_cast<QPushButton*>(backend.WidgetOf(form, *form.KernelButton))->click();
-    });
+             When(
+                 [&] {
+                     return modalIs(dialogWindow())() &&
+                            form.KernelLabel->Caption.starts_with("checked");
+                 },
+                 [&] {
+                     dialogLabel = static_cast<QLabel*>(backend.WidgetOf(form, *form.KernelLabel))
+                                       ->text()
+                                       .toStdString();
+                     static_cast<QPushButton*>(backend.WidgetOf(form, *form.OkButton))->click();
+                 });
+             static_cast<QPushButton*>(backend.WidgetOf(form, *form.KernelButton))->click();
+         });
     button->click();
     application.ProcessMessages();
 

@@ -83,14 +83,17 @@ sorvex::ChosenCheck RootImageCheck(bool refused) {
 CheckedSystem Checked(bool refused, bool japanese) {
     using sorvex::ChosenFileRole;
     CheckedSystem checked{.Choice = {.KernelPath = KernelPath, .RootImagePath = RootImagePath}};
-    checked.KernelText = InLanguage(sorvex::ChosenSummary(KernelCheck(), ChosenFileRole::Kernel),
-                                    japanese);
+    checked.KernelText =
+        InLanguage(sorvex::ChosenSummary(KernelCheck(), ChosenFileRole::Kernel), japanese);
     const sorvex::ChosenCheck root = RootImageCheck(refused);
     checked.RootImageText =
         InLanguage(refused ? sorvex::ChosenRefusal(root, ChosenFileRole::RootImage)
                            : sorvex::ChosenSummary(root, ChosenFileRole::RootImage),
                    japanese);
-    checked.Refusal = refused ? checked.RootImageText : "";
+    checked.Refusal = refused ? InLanguage(sorvex::ChosenRefusal(root, ChosenFileRole::RootImage,
+                                                                 sorvex::RefusalLength::Brief),
+                                           japanese)
+                              : "";
     return checked;
 }
 
@@ -177,7 +180,8 @@ class WindowStates : public testing::TestWithParam<Language> {
             return native.IsEnabled(*Form1, control) ? " (enabled)" : " (disabled)";
         };
         out << "Label1: " << native.TextOf(*Form1, *Form1->Label1) << shown(*Form1->Label1) << "\n";
-        for (const ui::TButton* button : {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4}) {
+        for (const ui::TButton* button :
+             {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4}) {
             out << button->Name << ": " << native.TextOf(*Form1, *button) << enabled(*button)
                 << shown(*button) << "\n";
         }
@@ -191,7 +195,8 @@ class WindowStates : public testing::TestWithParam<Language> {
         const Place label = native.PlaceOf(*Form1, *Form1->Label1);
         const Place picture = native.PlaceOf(*Form1, *Form1->Image2);
         std::vector<std::pair<std::string, Place>> buttons;
-        for (const ui::TButton* button : {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4}) {
+        for (const ui::TButton* button :
+             {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4}) {
             if (native.IsShown(*Form1, *button)) {
                 buttons.emplace_back(button->Name, native.PlaceOf(*Form1, *button));
             }
