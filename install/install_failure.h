@@ -53,7 +53,7 @@ struct InstallFailure {
     std::int64_t Position = -1;
     // For NoSpace: the bytes the work files need. For KernelTooLarge: the kernel's length.
     std::int64_t BytesNeeded = 0;
-    // For KernelTooLarge: the largest kernel this player has room for (negative: none).
+    // For KernelTooLarge: the largest kernel this player has room for.
     std::int64_t RoomLeft = 0;
 };
 

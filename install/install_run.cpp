@@ -306,6 +306,12 @@ bool InstallRun::CheckRoomForPayloads() {
     const std::int64_t room =
         KernelRoom(drive_.SectorZero, started_, ownSystem_.entry.len,
                    static_cast<std::int64_t>(payloads_.Loader.Bytes.size()), RootImageLength());
+    // Where not even an empty kernel fits, no kernel is to blame: the player's partition is.
+    if (room < 0) {
+        return held_.Fail(
+            FailureOf(FailureCause::PlayerDoesNotFit, drive_.Path,
+                      std::string(WriteOrderProblemText(WriteOrderProblem::NoStagingPlace))));
+    }
     if (kernelLength > room) {
         InstallFailure failure = FailureOf(FailureCause::KernelTooLarge, payloads_.Kernel.Name);
         failure.BytesNeeded = kernelLength;

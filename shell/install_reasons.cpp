@@ -7,8 +7,6 @@
 #include "shell/console_system.h"
 #include "shell/texts.h"
 
-#include <algorithm>
-
 namespace sorvex {
 
 namespace {
@@ -265,7 +263,7 @@ InstallReason ReasonFor(const InstallFailure& failure, Operation operation) {
         return {"The player's own system cannot be carried over: " + failure.Detail,
                 JapanesePlayerDamaged};
     case FailureCause::KernelTooLarge: {
-        const std::string room = failure.RoomLeft < 0 ? "0" : std::to_string(failure.RoomLeft);
+        const std::string room = std::to_string(failure.RoomLeft);
         return {"The kernel " + failure.Subject + " (" + std::to_string(failure.BytesNeeded) +
                     " bytes) does not fit in the firmware partition beside the player's own "
                     "system, the loader and the copy that keeps the player able to start while "
@@ -366,8 +364,7 @@ std::string AdviceFor(const InstallFailure& failure, Operation operation) {
                "--restore; otherwise restore the player with its own recovery mode. Check that it "
                "starts, then run sorvex-install again.";
     case FailureCause::KernelTooLarge:
-        return "Choose a smaller kernel, one of at most " +
-               std::to_string(std::max<std::int64_t>(failure.RoomLeft, 0)) +
+        return "Choose a smaller kernel, one of at most " + std::to_string(failure.RoomLeft) +
                " bytes; nothing was written to the player.";
     case FailureCause::NoRootToKeep:
         return "Run sorvex-install without --keep-root-filesystem, so that the root filesystem "

@@ -1,12 +1,16 @@
 // Windows' own cryptography (CNG), present on every Windows the installer runs on.
 #include "platform/sha256.h"
 
+// bcrypt.h needs the types that windows.h defines.
+// clang-format off
+#include <windows.h>
+#include <bcrypt.h>
+// clang-format on
+
 #include <algorithm>
 #include <array>
-#include <bcrypt.h>
 #include <cstdio>
 #include <stdexcept>
-#include <windows.h>
 
 namespace sorvex::platform {
 

@@ -388,7 +388,8 @@ TEST(BootModel, TellsAPlayerThatStartsItsOwnSystemFromOneThatDoesNot) {
     EXPECT_TRUE(after.Linux);
 }
 
-// A firmware partition that holds no place for the staged copy: refused before any write.
+// A firmware partition that holds no place for the staged copy: refused before any write, as
+// soon as the player's own system is known, since no kernel would leave room for the copy.
 TEST(WriteOrder, APlayerWithNoRoomForTheStagedCopyIsRefusedUntouched) {
     fixtures::TestDirectory directory;
     PlayerDiskSpec spec;
@@ -403,7 +404,7 @@ TEST(WriteOrder, APlayerWithNoRoomForTheStagedCopyIsRefusedUntouched) {
 
     EXPECT_FALSE(result.Succeeded);
     EXPECT_EQ(result.Failure.Cause, FailureCause::PlayerDoesNotFit);
-    EXPECT_EQ(result.Failure.Step, InstallStep::PlanWriteOrder);
+    EXPECT_EQ(result.Failure.Step, InstallStep::CheckOwnSystem);
     EXPECT_FALSE(result.Failure.PlayerWritten);
     EXPECT_NE(result.Failure.Detail.find("no room for a copy"), std::string::npos);
     EXPECT_TRUE(fixtures::ReadFile(player.Image()) == before);

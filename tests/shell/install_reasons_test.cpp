@@ -94,13 +94,6 @@ const Case Cases[] = {
      "カーネルが大きすぎて、アイポッド自身のシステムと一緒にファームウェアのパーティションに入り"
      "ません (/home/me/Image)。このアイポッドに入るカーネルの大きさ: 3133439 バイト",
      "at most 3133439 bytes"},
-    {KernelTooLarge(-1),
-     "The kernel /home/me/Image (7340032 bytes) does not fit in the firmware "
-     "partition beside the player's own system, the loader and the copy that keeps the player able "
-     "to start while it is written: this player has room for a kernel of 0 bytes",
-     "カーネルが大きすぎて、アイポッド自身のシステムと一緒にファームウェアのパーティションに入り"
-     "ません (/home/me/Image)。このアイポッドに入るカーネルの大きさ: 0 バイト",
-     "at most 0 bytes"},
     {Failure(FailureCause::NoRootToKeep, "/dev/sdb"),
      "The player (/dev/sdb) has no root filesystem of this installer to keep: its Linux partition "
      "is written only by a whole installation",
