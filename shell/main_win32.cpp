@@ -6,6 +6,7 @@
 #include "shell/installer_services.h"
 #include "shell/start_up.h"
 #include "shell/window_command_line.h"
+#include "ui/application.h"
 #include "ui/win32/win32_backend.h"
 
 #include <filesystem>
