@@ -12,14 +12,14 @@
 #include "platform/interrupts.h"
 #include "platform/own_program.h"
 #include "platform/terminal.h"
+#include "shell/chosen_system_texts.h"
 #include "shell/console_player_choice.h"
 #include "shell/console_player_info.h"
 #include "shell/console_progress.h"
-#include "shell/chosen_system_texts.h"
 #include "shell/console_system.h"
-#include "shell/system_choice_options.h"
 #include "shell/install_reasons.h"
 #include "shell/release_texts.h"
+#include "shell/system_choice_options.h"
 #include "shell/texts.h"
 
 #include <algorithm>
@@ -247,9 +247,8 @@ void ShowPlayer(const PlayerDrive& drive, const ChosenSystem& chosen) {
 // the user insisted; or why a file cannot be used. True when every chosen file can be.
 bool ShowChosenSystem(const ChosenSystem& chosen) {
     bool accepted = true;
-    for (const auto& [check, role] :
-         {std::pair{&chosen.Kernel, ChosenFileRole::Kernel},
-          std::pair{&chosen.RootImage, ChosenFileRole::RootImage}}) {
+    for (const auto& [check, role] : {std::pair{&chosen.Kernel, ChosenFileRole::Kernel},
+                                      std::pair{&chosen.RootImage, ChosenFileRole::RootImage}}) {
         if (!*check) {
             continue;
         }
@@ -462,9 +461,9 @@ int main(int argc, char** argv) {
         if (!chosen) {
             return static_cast<int>(ExitStatus::NothingWritten);
         }
-        InstallSession session({platform::OwnProgramPath(), false, options->eject,
-                                systemChosen ? std::optional<InstallPayloads>(system.Payloads)
-                                             : std::nullopt});
+        InstallSession session(
+            {platform::OwnProgramPath(), false, options->eject,
+             systemChosen ? std::optional<InstallPayloads>(system.Payloads) : std::nullopt});
         if (const std::optional<InstallFailure> failure = session.Find(*chosen)) {
             ReportUnavailable(*failure, operation);
             return static_cast<int>(ExitStatus::NothingWritten);

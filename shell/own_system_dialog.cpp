@@ -78,10 +78,9 @@ void TOwnSystemDialog::Show(const CheckedSystem& system) {
     const WindowTexts& texts = TextsFor(japanese_);
     shown_ = system;
     KernelLabel->Caption = system.KernelText.empty() ? texts.CarriedKernel : system.KernelText;
-    RootImageLabel->Caption =
-        !system.RootImageText.empty()        ? system.RootImageText
-        : system.Choice.KeepRootFilesystem ? texts.RootFilesystemKept
-                                           : texts.CarriedRootImage;
+    RootImageLabel->Caption = !system.RootImageText.empty()      ? system.RootImageText
+                              : system.Choice.KeepRootFilesystem ? texts.RootFilesystemKept
+                                                                 : texts.CarriedRootImage;
 }
 
 // A hash or an insistence given with the file it replaces was about that file: the new one is

@@ -7,8 +7,8 @@ namespace sorvex {
 
 bool SystemChosen(const SystemChoice& choice) {
     return !choice.KernelPath.empty() || !choice.RootImagePath.empty() ||
-           !choice.KernelSha256.empty() || !choice.RootImageSha256.empty() ||
-           choice.ForceKernel || choice.KeepRootFilesystem;
+           !choice.KernelSha256.empty() || !choice.RootImageSha256.empty() || choice.ForceKernel ||
+           choice.KeepRootFilesystem;
 }
 
 std::optional<std::string> ValueAfter(int& i, int argc, char** argv) {

@@ -18,7 +18,6 @@
 #include "ui/scripted/scripted_backend.h"
 
 #include <algorithm>
-
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>

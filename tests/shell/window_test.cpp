@@ -170,24 +170,45 @@ struct GivenSystemCase {
 };
 
 const GivenSystemCase GivenSystemCases[] = {
-    {"both files", false, true, {.KernelPath = "/k/zImage", .RootImagePath = "/r/root.img.xz"}, "",
+    {"both files",
+     false,
+     true,
+     {.KernelPath = "/k/zImage", .RootImagePath = "/r/root.img.xz"},
+     "",
      std::string(EnglishTexts.StartPrompt) +
          "\nYour own system: kernel /k/zImage, root image /r/root.img.xz",
      true},
-    {"a kernel, the root filesystem kept", false, true,
-     {.KernelPath = "/k/zImage", .KeepRootFilesystem = true}, "",
+    {"a kernel, the root filesystem kept",
+     false,
+     true,
+     {.KernelPath = "/k/zImage", .KeepRootFilesystem = true},
+     "",
      std::string(EnglishTexts.StartPrompt) +
          "\nYour own system: kernel /k/zImage, the root filesystem on the player kept",
      true},
-    {"a root image, in Japanese", true, true, {.RootImagePath = "C:\\images\\root.img"}, "",
+    {"a root image, in Japanese",
+     true,
+     true,
+     {.RootImagePath = "C:\\images\\root.img"},
+     "",
      std::string(JapaneseTexts.StartPrompt) + "\n" + JapaneseTexts.OwnSystem +
          JapaneseTexts.OwnKernel + JapaneseTexts.Carried + JapaneseTexts.PartSeparator +
          JapaneseTexts.OwnRootImage + "C:\\images\\root.img",
      true},
-    {"refused", false, true, {.KernelPath = "/k/notes.txt"}, "the kernel is refused",
-     "the kernel is refused", false},
-    {"refused, no player", false, false, {.KernelPath = "/k/notes.txt"}, "the kernel is refused",
-     "the kernel is refused", false},
+    {"refused",
+     false,
+     true,
+     {.KernelPath = "/k/notes.txt"},
+     "the kernel is refused",
+     "the kernel is refused",
+     false},
+    {"refused, no player",
+     false,
+     false,
+     {.KernelPath = "/k/notes.txt"},
+     "the kernel is refused",
+     "the kernel is refused",
+     false},
 };
 
 TEST_F(Window, SystemGivenOnTheCommandLineIsCheckedAtCreationAndShown) {
@@ -240,27 +261,25 @@ TEST_F(Window, OwnSystemDialogChoosesChecksAndGoesBack) {
     };
     TForm1& form = Create();
     // Clicks in the dialog, once it shows: each a button of the dialog, in turn.
-    const auto inDialog =
-        [&](std::vector<ui::TButton* TOwnSystemDialog::*> buttons,
-            std::vector<std::optional<std::string>> files) {
-            backend.AnswerFileRequests(std::move(files));
-            backend.Click(*form.Button4);
-            backend.Post(
-                [&, buttons] {
-                    TOwnSystemDialog& dialog = *form.OwnSystemDialog();
-                    EXPECT_TRUE(backend.IsShowing(dialog));
-                    for (auto button : buttons) {
-                        backend.Click(*(dialog.*button));
-                    }
-                },
-                1ms);
-            application.ProcessMessages();
-            EXPECT_FALSE(backend.IsShowing(*form.OwnSystemDialog()));
-        };
+    const auto inDialog = [&](std::vector<ui::TButton * TOwnSystemDialog::*> buttons,
+                              std::vector<std::optional<std::string>> files) {
+        backend.AnswerFileRequests(std::move(files));
+        backend.Click(*form.Button4);
+        backend.Post(
+            [&, buttons] {
+                TOwnSystemDialog& dialog = *form.OwnSystemDialog();
+                EXPECT_TRUE(backend.IsShowing(dialog));
+                for (auto button : buttons) {
+                    backend.Click(*(dialog.*button));
+                }
+            },
+            1ms);
+        application.ProcessMessages();
+        EXPECT_FALSE(backend.IsShowing(*form.OwnSystemDialog()));
+    };
     using D = TOwnSystemDialog;
 
-    inDialog({&D::KernelButton, &D::RootImageButton, &D::OkButton},
-             {"/k/zImage", "/r/broken.img"});
+    inDialog({&D::KernelButton, &D::RootImageButton, &D::OkButton}, {"/k/zImage", "/r/broken.img"});
     EXPECT_EQ(form.OwnSystemDialog()->KernelLabel->Caption, "kernel summary");
     EXPECT_EQ(form.OwnSystemDialog()->RootImageLabel->Caption, "root refused");
     EXPECT_EQ(form.Label1->Caption, "root refused");
@@ -272,8 +291,9 @@ TEST_F(Window, OwnSystemDialogChoosesChecksAndGoesBack) {
     // Another root image, the question for a kernel cancelled: the kernel chosen before stays.
     inDialog({&D::RootImageButton, &D::KernelButton, &D::OkButton}, {"/r/root.img", std::nullopt});
     EXPECT_EQ(form.System().Choice.KernelPath, "/k/zImage");
-    EXPECT_EQ(form.Label1->Caption, std::string(EnglishTexts.StartPrompt) +
-                                        "\nYour own system: kernel /k/zImage, root image /r/root.img");
+    EXPECT_EQ(form.Label1->Caption,
+              std::string(EnglishTexts.StartPrompt) +
+                  "\nYour own system: kernel /k/zImage, root image /r/root.img");
     EXPECT_TRUE(form.Button1->Enabled);
 
     inDialog({&D::CarriedButton, &D::CancelButton}, {});

@@ -117,8 +117,8 @@ AnsiString QtBackend::ExeName() const {
 }
 
 void QtBackend::WatchHandle(std::intptr_t handle, std::function<void()> onSignalled) {
-    auto notifier = std::make_unique<QSocketNotifier>(static_cast<qintptr>(handle),
-                                                      QSocketNotifier::Read);
+    auto notifier =
+        std::make_unique<QSocketNotifier>(static_cast<qintptr>(handle), QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
                      [this, onSignalled = std::move(onSignalled)] {
                          onSignalled();

@@ -82,7 +82,8 @@ void ScriptedBackend::AnswerFileRequests(std::vector<std::optional<std::string>>
 std::optional<std::string> ScriptedBackend::AskForFile(const FileRequest& request) {
     fileRequests_.push_back(request);
     if (fileAnswers_.empty()) {
-        throw std::logic_error("scripted window: a question for a file that the test did not answer");
+        throw std::logic_error(
+            "scripted window: a question for a file that the test did not answer");
     }
     std::optional<std::string> answer = std::move(fileAnswers_.front());
     fileAnswers_.pop_front();

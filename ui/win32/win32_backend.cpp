@@ -116,8 +116,8 @@ std::optional<std::string> Win32Backend::AskForFile(const FileRequest& request) 
     question.lpstrFile = path.data();
     question.nMaxFile = static_cast<DWORD>(path.size());
     question.lpstrTitle = title.c_str();
-    question.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
-                     OFN_HIDEREADONLY;
+    question.Flags =
+        OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     const bool chosen = GetOpenFileNameW(&question) != 0;
     SyncAll();
     if (!chosen) {
@@ -127,8 +127,8 @@ std::optional<std::string> Win32Backend::AskForFile(const FileRequest& request) 
     const int length = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
                                            nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), utf8.data(),
-                        length, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), utf8.data(), length,
+                        nullptr, nullptr);
     return utf8;
 }
 
