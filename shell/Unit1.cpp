@@ -14,13 +14,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-void Place(ui::TControl& control, int left, int top, int width, int height) {
-    control.Left = left;
-    control.Top = top;
-    control.Width = width;
-    control.Height = height;
-}
-
 std::vector<unsigned char> Bytes(std::span<const unsigned char> data) {
     return {data.begin(), data.end()};
 }
@@ -57,34 +50,34 @@ TForm1::TForm1(ui::TApplication& owner, WindowServices services)
     Icon = Bytes(PlayerIcon());
 
     Image2 = Create<ui::TImage>("Image2");
-    Place(*Image2, 16, 16, 145, 281);
+    Image2->SetBounds(16, 16, 145, 281);
     Image2->Picture = Bytes(JapanesePicture());
 
     Label1 = Create<ui::TLabel>("Label1");
-    Place(*Label1, 168, 24, 210, 16);
+    Label1->SetBounds(168, 24, 210, 16);
     Label1->Caption = EnglishTexts.StartPrompt;
     Label1->ParentFont = false;
     Label1->Font = StatusFont();
 
     Image1 = Create<ui::TImage>("Image1");
-    Place(*Image1, 16, 16, 145, 281);
+    Image1->SetBounds(16, 16, 145, 281);
     Image1->Picture = Bytes(EnglishPicture());
 
     Button1 = Create<ui::TButton>("Button1");
-    Place(*Button1, 264, 272, 89, 25);
+    Button1->SetBounds(264, 272, 89, 25);
     Button1->Caption = EnglishTexts.NextButton;
     Button1->TabOrder = 0;
     Button1->OnClick = [this](ui::TObject* sender) { Button1Click(sender); };
 
     Button2 = Create<ui::TButton>("Button2");
-    Place(*Button2, 400, 272, 89, 25);
+    Button2->SetBounds(400, 272, 89, 25);
     Button2->Caption = EnglishTexts.CancelButton;
     Button2->TabOrder = 1;
     Button2->OnClick = [this](ui::TObject* sender) { Button2Click(sender); };
 
     // Where a wizard's "Back" would be, beside Next.
     Button3 = Create<ui::TButton>("Button3");
-    Place(*Button3, 168, 272, 89, 25);
+    Button3->SetBounds(168, 272, 89, 25);
     Button3->Caption = EnglishTexts.RestoreButton;
     Button3->TabOrder = 2;
     Button3->Visible = false;
@@ -92,7 +85,7 @@ TForm1::TForm1(ui::TApplication& owner, WindowServices services)
 
     // Above the row of buttons, clear of Restore and of the status text.
     Button4 = Create<ui::TButton>("Button4");
-    Place(*Button4, 168, 240, 185, 25);
+    Button4->SetBounds(168, 240, 185, 25);
     Button4->Caption = EnglishTexts.OwnSystemButton;
     Button4->TabOrder = 3;
     Button4->Enabled = false;

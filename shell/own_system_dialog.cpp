@@ -6,13 +6,6 @@
 
 namespace {
 
-void Place(ui::TControl& control, int left, int top, int width, int height) {
-    control.Left = left;
-    control.Top = top;
-    control.Width = width;
-    control.Height = height;
-}
-
 // A summary's second line is a SHA-256 of 64 digits; the labels are wide enough for it whole.
 constexpr int LabelWidth = 568;
 
@@ -44,25 +37,25 @@ TOwnSystemDialog::TOwnSystemDialog(
         return made;
     };
     KernelButton = button("KernelButton", texts.KernelButton, 0);
-    Place(*KernelButton, 16, 16, 180, 25);
+    KernelButton->SetBounds(16, 16, 180, 25);
     KernelButton->OnClick = [this](ui::TObject*) { ChooseFile(true); };
     KernelLabel = label("KernelLabel");
-    Place(*KernelLabel, 16, 48, LabelWidth, 16);
+    KernelLabel->SetBounds(16, 48, LabelWidth, 16);
 
     RootImageButton = button("RootImageButton", texts.RootImageButton, 1);
-    Place(*RootImageButton, 16, 132, 180, 25);
+    RootImageButton->SetBounds(16, 132, 180, 25);
     RootImageButton->OnClick = [this](ui::TObject*) { ChooseFile(false); };
     RootImageLabel = label("RootImageLabel");
-    Place(*RootImageLabel, 16, 164, LabelWidth, 16);
+    RootImageLabel->SetBounds(16, 164, LabelWidth, 16);
 
     CarriedButton = button("CarriedButton", texts.CarriedButton, 2);
-    Place(*CarriedButton, 16, 252, 200, 25);
+    CarriedButton->SetBounds(16, 252, 200, 25);
     CarriedButton->OnClick = [this](ui::TObject*) { Show({}); };
     OkButton = button("OkButton", texts.OkButton, 3);
-    Place(*OkButton, 400, 252, 89, 25);
+    OkButton->SetBounds(400, 252, 89, 25);
     OkButton->OnClick = [this](ui::TObject*) { ModalResult = ui::TModalResult::Ok; };
     CancelButton = button("CancelButton", texts.CancelButton, 4);
-    Place(*CancelButton, 495, 252, 89, 25);
+    CancelButton->SetBounds(495, 252, 89, 25);
     CancelButton->OnClick = [this](ui::TObject*) { ModalResult = ui::TModalResult::Cancel; };
 }
 

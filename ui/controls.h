@@ -54,6 +54,13 @@ class TControl : public TComponent {
     // When set, the control shows the form's font and Font is not used.
     bool ParentFont = true;
     TFont Font;
+
+    void SetBounds(int left, int top, int width, int height) {
+        Left = left;
+        Top = top;
+        Width = width;
+        Height = height;
+    }
 };
 
 // A push button; "&" in the caption marks the access key (Alt with the following letter).
