@@ -8,6 +8,9 @@ namespace sorvex {
 
 inline constexpr std::int64_t SectorSize = 512;
 inline constexpr std::int64_t TransferBlockSize = 32768;
+// The player's own writes and reads go in blocks this large: a player's small disk behind USB
+// takes a long transfer at its full rate, where each short one pays for a trip of its own.
+inline constexpr std::int64_t LargeBlockSize = 1048576;
 
 inline constexpr std::int64_t FirmwareFirstSector = 63;
 inline constexpr std::int64_t FirmwarePartitionSectors = 16002;

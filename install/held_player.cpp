@@ -1,10 +1,15 @@
 // The first failure is the one that ends the run: every step after it is skipped, and it carries
-// the step it happened in and whether the player had been written by then.
+// the step it happened in and whether the player had been written by then. The writes follow the
+// order their callers give; only the flushes make it durable, so a caller flushes (through
+// ReadBackWrites or SwitchBootTable) wherever a later write must not reach the disk before an
+// earlier one.
 #include "install/held_player.h"
 
 #include "disk/disk_map.h"
 #include "disk/firmware_format.h"
 #include "install/player_search.h"
+
+#include <algorithm>
 
 namespace sorvex {
 
@@ -23,6 +28,13 @@ FailureCause PlayerCause(platform::OpenError error, bool writing) {
         return writing ? FailureCause::WriteFailed : FailureCause::PlayerUnreadable;
     }
 }
+
+// Two stretches closer than this are read as one: on a player's small disk, reading the gap costs
+// less than a trip of the disk's arm.
+constexpr std::int64_t ReadThroughGap = 128 * 1024;
+
+constexpr const char* ChangedWhileChecked =
+    "its first sector or firmware area changed while it was checked";
 
 // The player's disk is in use: which partition, and where it is mounted, as far as can be told.
 InstallFailure InUse(const std::string& drivePath) {
@@ -101,6 +113,7 @@ bool HeldPlayer::Hold() {
         return Fail(FailureOf(FailureCause::Changed, drive_.Path,
                               "its first sector changed since it was checked"));
     }
+    Saw(0, sectorZero);
     return HoldVolumes();
 }
 
@@ -123,36 +136,132 @@ void HeldPlayer::BeginWriting() {
 }
 
 bool HeldPlayer::Flush() {
+    if (!unflushed_) {
+        return true;
+    }
     if (!player_.Flush()) {
         return Fail(FailureOf(PlayerCause(player_.LastError(), true), drive_.Path));
+    }
+    unflushed_ = false;
+    return true;
+}
+
+void HeldPlayer::Saw(std::int64_t position, std::span<const std::uint8_t> bytes) {
+    known_.Record(position, bytes);
+}
+
+std::vector<DiskStretch> HeldPlayer::WouldChange(std::int64_t position,
+                                                 std::span<const std::uint8_t> bytes) const {
+    return known_.Differing(position, bytes);
+}
+
+TransferResult HeldPlayer::ReadStretches(
+    const std::vector<DiskStretch>& stretches,
+    const std::function<bool(std::int64_t position, std::span<const std::uint8_t>)>& take) {
+    const std::vector<DiskStretch> wanted = Joined(stretches);
+    std::vector<DiskStretch> reads;
+    for (const DiskStretch& stretch : wanted) {
+        if (!reads.empty() && stretch.Begin - reads.back().End < ReadThroughGap) {
+            reads.back().End = stretch.End;
+        } else {
+            reads.push_back(stretch);
+        }
+    }
+    bool going = true;
+    auto next = wanted.begin();
+    for (const DiskStretch& read : reads) {
+        const TransferResult failure = ReadPlayerInBlocks(
+            player_, read.Begin, read.End - read.Begin, LargeBlockSize, ReadFrom::Disk,
+            [&](std::int64_t done, std::span<const std::uint8_t> block) {
+                const std::int64_t blockBegin = read.Begin + done;
+                const std::int64_t blockEnd = blockBegin + static_cast<std::int64_t>(block.size());
+                for (auto stretch = next;
+                     going && stretch != wanted.end() && stretch->Begin < blockEnd; ++stretch) {
+                    const std::int64_t begin = std::max(stretch->Begin, blockBegin);
+                    const std::int64_t end = std::min(stretch->End, blockEnd);
+                    if (begin < end) {
+                        going =
+                            take(begin, block.subspan(static_cast<std::size_t>(begin - blockBegin),
+                                                      static_cast<std::size_t>(end - begin)));
+                    }
+                }
+                while (next != wanted.end() && next->End <= blockEnd) {
+                    ++next;
+                }
+            },
+            Hook());
+        if (failure || !going) {
+            return failure;
+        }
+    }
+    return std::nullopt;
+}
+
+bool HeldPlayer::StillAsSeen(const std::vector<DiskStretch>& stretches) {
+    bool same = true;
+    if (const TransferResult failure = ReadStretches(
+            stretches, [&](std::int64_t position, std::span<const std::uint8_t> bytes) {
+                same = known_.Matches(position, bytes);
+                return same;
+            })) {
+        return Fail(PlayerFailure(*failure, false));
+    }
+    if (!same) {
+        return Fail(FailureOf(FailureCause::Changed, drive_.Path, ChangedWhileChecked));
     }
     return true;
 }
 
-bool HeldPlayer::WriteAndReadBack(std::int64_t position, std::span<const std::uint8_t> bytes,
-                                  std::int64_t blockSize) {
-    if (const TransferResult failure = WriteToPlayer(player_, position, bytes, blockSize, Hook())) {
-        return Fail(PlayerFailure(*failure, true));
+bool HeldPlayer::WriteChanges(std::int64_t position, std::span<const std::uint8_t> bytes) {
+    for (const DiskStretch& stretch : known_.Differing(position, bytes)) {
+        const std::span<const std::uint8_t> piece =
+            bytes.subspan(static_cast<std::size_t>(stretch.Begin - position),
+                          static_cast<std::size_t>(stretch.End - stretch.Begin));
+        if (const TransferResult failure =
+                WriteToPlayer(player_, stretch.Begin, piece, LargeBlockSize, Hook())) {
+            return Fail(PlayerFailure(*failure, true));
+        }
+        known_.Record(stretch.Begin, piece);
+        unflushed_ = true;
+        unproved_.push_back(stretch);
+    }
+    return true;
+}
+
+bool HeldPlayer::ReadBackWrites() {
+    if (unproved_.empty()) {
+        return true;
     }
     if (!Flush()) {
         return false;
     }
-    bool holds = false;
-    if (const TransferResult failure =
-            PlayerHolds(player_, position, bytes, TransferBlockSize, holds)) {
+    std::int64_t differsAt = -1;
+    const TransferResult failure =
+        ReadStretches(unproved_, [&](std::int64_t position, std::span<const std::uint8_t> bytes) {
+            if (!known_.Matches(position, bytes)) {
+                differsAt = position;
+            }
+            return differsAt < 0;
+        });
+    unproved_.clear();
+    if (failure) {
         return Fail(PlayerFailure(*failure, false));
     }
-    if (!holds) {
-        return Fail(FailureOf(FailureCause::ReadBackDiffers, drive_.Path, "", position));
+    if (differsAt >= 0) {
+        return Fail(FailureOf(FailureCause::ReadBackDiffers, drive_.Path, "", differsAt));
     }
     return true;
 }
 
+bool HeldPlayer::WriteAndReadBack(std::int64_t position, std::span<const std::uint8_t> bytes) {
+    return WriteChanges(position, bytes) && ReadBackWrites();
+}
+
 // The disk's own cache may hold what was written so far; it must be on the medium before the
-// player is pointed at it.
+// player is pointed at it, and the switch itself before anything that relies on it is written.
 bool HeldPlayer::SwitchBootTable(const Sector& bootTable) {
-    return Flush() && WriteAndReadBack(FirmwareOffset + static_cast<std::int64_t>(BootTableOffset),
-                                       bootTable, SectorSize);
+    return Flush() &&
+           WriteAndReadBack(FirmwareOffset + static_cast<std::int64_t>(BootTableOffset), bootTable);
 }
 
 InstallResult HeldPlayer::Finish(bool completed, std::string backupPath, const Sector& sectorZero,

@@ -1,13 +1,16 @@
 // The player held through one exclusive handle for a whole run, and what an install and a restore
 // both do with it: the steps, each of which may be stopped before the first write, the first
-// failure with the step it ended and whether the player was written by then, the writes that are
-// made durable and read back, and the single-sector switch of what the player starts. A run owns
-// one; whatever ends the run, the handle and the locks on the player's volumes go with it.
+// failure with the step it ended and whether the player was written by then, what the run saw on
+// the player under the hold, the writes of only what differs from it, made durable and read back,
+// and the single-sector switch of what the player starts. A run owns one; whatever ends the run,
+// the handle and the locks on the player's volumes go with it.
 #pragma once
 
+#include "disk/disk_stretch.h"
 #include "disk/sector.h"
 #include "install/install_failure.h"
 #include "install/install_step.h"
+#include "install/known_sectors.h"
 #include "install/run_callbacks.h"
 #include "platform/drive_volumes.h"
 #include "platform/file.h"
@@ -19,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace sorvex {
 
@@ -46,10 +50,26 @@ class HeldPlayer {
     void BeginWriting();
     // Makes everything written so far durable, the disk's own cache included.
     bool Flush();
-    // Writes bytes held in memory to the player, makes them durable and reads them back.
-    bool WriteAndReadBack(std::int64_t position, std::span<const std::uint8_t> bytes,
-                          std::int64_t blockSize);
-    // Makes everything written so far durable, then replaces the boot-table sector.
+
+    // What a read of the held player found there: a later write of the same bytes is skipped.
+    void Saw(std::int64_t position, std::span<const std::uint8_t> bytes);
+    // The stretches that writing bytes at position would change, as far as the run knows the
+    // player now.
+    std::vector<DiskStretch> WouldChange(std::int64_t position,
+                                         std::span<const std::uint8_t> bytes) const;
+    // Reads the stretches from the disk itself: true when they hold what the run saw there, a
+    // Changed failure when another program has written them since.
+    bool StillAsSeen(const std::vector<DiskStretch>& stretches);
+    // Writes the sectors of bytes that the player does not hold already, in large blocks; they
+    // are durable and proved only by the next ReadBackWrites.
+    bool WriteChanges(std::int64_t position, std::span<const std::uint8_t> bytes);
+    // Makes every write since the last read-back durable, then reads them back from the disk
+    // and holds them to what was written.
+    bool ReadBackWrites();
+    // Both: the bytes on the player, durable and read back.
+    bool WriteAndReadBack(std::int64_t position, std::span<const std::uint8_t> bytes);
+    // Makes everything written so far durable, then replaces the boot-table sector: durable and
+    // read back before anything else is written.
     bool SwitchBootTable(const Sector& bootTable);
 
     platform::File& Handle() { return player_; }
@@ -64,6 +84,12 @@ class HeldPlayer {
 
   private:
     bool HoldVolumes();
+    // Reads the stretches from the disk in large blocks, a short gap between two read through
+    // rather than sought over, and hands each piece inside a stretch to `take`: false from it
+    // ends the reading.
+    TransferResult ReadStretches(
+        const std::vector<DiskStretch>& stretches,
+        const std::function<bool(std::int64_t position, std::span<const std::uint8_t>)>& take);
 
     PlayerDrive drive_;
     InstallCallbacks callbacks_;
@@ -73,6 +99,10 @@ class HeldPlayer {
     InstallStep step_ = InstallStep::HoldPlayer;
     bool written_ = false;
     std::optional<InstallFailure> failure_;
+    KnownSectors known_;
+    // Written since the last flush, and since the last read-back.
+    bool unflushed_ = false;
+    std::vector<DiskStretch> unproved_;
 };
 
 } // namespace sorvex

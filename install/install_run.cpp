@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <functional>
 
 namespace sorvex {
 
@@ -121,6 +122,10 @@ class InstallRun {
     std::optional<std::vector<std::uint8_t>> AreaForReinstall(const OwnSystem& inside);
     bool WriteAll();
     bool WriteRootImage();
+    // The root image's bytes in pieces, each with where it goes on the player: from memory where
+    // the user's image is held, else read from the installer's own file; false from `take` stops.
+    TransferResult ForEachRootImagePiece(
+        const std::function<bool(std::int64_t position, std::span<const std::uint8_t>)>& take);
     // Known once CheckRootImages has passed; 0 when the player's root filesystem is kept.
     std::int64_t RootImageLength() const {
         const std::optional<RootImageSource>& image = payloads_.RootImage;
@@ -141,8 +146,6 @@ class InstallRun {
     // The area the tool splits ownSystem_ out of.
     std::vector<std::uint8_t> toolArea_;
     bool carriesOurFirmware_ = false;
-    // The hash of the backed-up area as the backup holds it.
-    std::string areaHash_;
     std::string backupPath_;
     // What goes to the player, held as it was checked: no work file is read again after its check.
     Sector newSectorZero_{};
@@ -389,44 +392,34 @@ bool InstallRun::PlanWriteOrder() {
     return true;
 }
 
-// Read from the held player, so the backup is of the very disk that is written; what it holds of
-// sector 0 and the firmware area must be what the checks saw.
+// The area is read from the player once, under the hold: the firmware area as it was saved and
+// checked, the rest here. What the run saw decides which of the plan's sectors need writing, and
+// CheckPlayerUnchanged holds those to it just before the first write.
 bool InstallRun::KeepBackup() {
-    Sector sectorZero{};
-    if (const TransferResult failure = ReadFromPlayer(player_, 0, sectorZero, SectorSize)) {
-        return held_.Fail(held_.PlayerFailure(*failure, false));
-    }
-    const BackupIdentity identity{drive_.Length, sectorZero, started_.entry,
+    const BackupIdentity identity{drive_.Length, drive_.SectorZero, started_.entry,
                                   static_cast<std::int64_t>(std::time(nullptr)),
                                   carriesOurFirmware_};
     BackupWriter writer(identity);
-    ContentHash area;
-    bool areaAsChecked = true;
-    const auto dumped = static_cast<std::int64_t>(firmwareArea_.size());
+    const auto take = [&](std::span<const std::uint8_t> bytes) {
+        for (std::size_t done = 0; done < bytes.size(); done += TransferBlockSize) {
+            writer.Add(
+                bytes.subspan(done, std::min<std::size_t>(TransferBlockSize, bytes.size() - done)));
+        }
+    };
+    held_.Saw(FirmwareOffset, firmwareArea_);
+    take(firmwareArea_);
+    const auto seen = static_cast<std::int64_t>(firmwareArea_.size());
     const TransferResult failure = ReadPlayerInBlocks(
-        player_, FirmwareOffset, PlanEnd - FirmwareOffset, TransferBlockSize, ReadFrom::Cache,
+        player_, FirmwareOffset + seen, PlanEnd - FirmwareOffset - seen, LargeBlockSize,
+        ReadFrom::Cache,
         [&](std::int64_t done, std::span<const std::uint8_t> block) {
-            writer.Add(block);
-            area.Add(block);
-            if (done < dumped) {
-                const auto count =
-                    std::min<std::size_t>(block.size(), static_cast<std::size_t>(dumped - done));
-                areaAsChecked =
-                    areaAsChecked &&
-                    std::equal(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count),
-                               firmwareArea_.begin() + done);
-            }
+            held_.Saw(FirmwareOffset + seen + done, block);
+            take(block);
         },
         held_.Hook());
     if (failure) {
         return held_.Fail(held_.PlayerFailure(*failure, false));
     }
-    if (sectorZero != drive_.SectorZero || !areaAsChecked) {
-        return held_.Fail(
-            FailureOf(FailureCause::Changed, drive_.Path,
-                      "its first sector or firmware area changed while it was checked"));
-    }
-    areaHash_ = area.Hex();
     std::string why;
     const std::string directory = platform::BackupDirectory();
     const std::optional<std::string> path =
@@ -438,33 +431,31 @@ bool InstallRun::KeepBackup() {
     return true;
 }
 
-// Between the backup and now another program may have written the disk around our hold (a plain
-// open is not kept out by it); what goes to the player was made from what was read, and the
-// backup must be what the player holds.
+// Between the checks and now another program may have written the disk around our hold (a plain
+// open is not kept out by it): every sector that the writes are about to replace must still be
+// what the checks, the new firmware and the backup were made from. The rest is not written.
 bool InstallRun::CheckPlayerUnchanged() {
-    bool sectorZeroHolds = false;
-    ContentHash area;
-    TransferResult failure =
-        PlayerHolds(player_, 0, drive_.SectorZero, SectorSize, sectorZeroHolds);
-    if (!failure) {
-        failure = ReadPlayerInBlocks(
-            player_, FirmwareOffset, PlanEnd - FirmwareOffset, TransferBlockSize, ReadFrom::Disk,
-            [&area](std::int64_t, std::span<const std::uint8_t> block) { area.Add(block); });
+    std::vector<DiskStretch> replaced;
+    const auto add = [&](std::int64_t position, std::span<const std::uint8_t> bytes) {
+        const std::vector<DiskStretch> stretches = held_.WouldChange(position, bytes);
+        replaced.insert(replaced.end(), stretches.begin(), stretches.end());
+        return true;
+    };
+    add(0, newSectorZero_);
+    add(writes_.StagingPosition, writes_.StagedCopy);
+    add(FirmwareOffset + static_cast<std::int64_t>(BootTableOffset), writes_.StagedBootTable);
+    add(FirmwareOffset, writes_.Firmware);
+    if (const TransferResult failure = ForEachRootImagePiece(add)) {
+        return held_.Fail(FailureOf(FailureCause::InstallerUnreadable, payloads_.RootImage->Path,
+                                    "", failure->Position));
     }
-    if (failure) {
-        return held_.Fail(held_.PlayerFailure(*failure, false));
-    }
-    if (!sectorZeroHolds || area.Hex() != areaHash_) {
-        return held_.Fail(
-            FailureOf(FailureCause::Changed, drive_.Path,
-                      "its first sector or firmware area changed while it was checked"));
-    }
-    return true;
+    return held_.StillAsSeen(replaced);
 }
 
 // Every write is durable and read back before the next one that depends on it; each boot-table
-// switch comes only after what it points to is whole on the disk. A cut anywhere leaves a player
-// that starts its own system (through the old firmware, the staged copy or the new firmware).
+// switch comes only after what it points to is whole on the disk. Between two flushes the disk may
+// keep any of the writes: a cut anywhere leaves a player that starts its own system (through the
+// old firmware, the staged copy or the new firmware). Only sectors that differ are written.
 bool InstallRun::WriteAll() {
     held_.BeginWriting();
     const std::span<const std::uint8_t> firmware = writes_.Firmware;
@@ -473,15 +464,14 @@ bool InstallRun::WriteAll() {
     std::copy_n(firmware.begin() + static_cast<std::ptrdiff_t>(BootTableOffset), SectorSize,
                 finalBootTable.begin());
     return held_.Step(InstallStep::StageFirmware, [&] {
-        return held_.WriteAndReadBack(writes_.StagingPosition, writes_.StagedCopy,
-                                      TransferBlockSize);
+        return held_.WriteAndReadBack(writes_.StagingPosition, writes_.StagedCopy);
     }) && held_.Step(InstallStep::StartStagedFirmware, [&] {
         return held_.SwitchBootTable(writes_.StagedBootTable);
     }) && held_.Step(InstallStep::WriteFirmware, [&] {
-        return held_.WriteAndReadBack(FirmwareOffset, firmware.first(BootTableOffset),
-                                      TransferBlockSize) &&
-               held_.WriteAndReadBack(FirmwareOffset + static_cast<std::int64_t>(tableEnd),
-                                      firmware.subspan(tableEnd), TransferBlockSize);
+        return held_.WriteChanges(FirmwareOffset, firmware.first(BootTableOffset)) &&
+               held_.WriteChanges(FirmwareOffset + static_cast<std::int64_t>(tableEnd),
+                                  firmware.subspan(tableEnd)) &&
+               held_.ReadBackWrites();
     }) && held_.Step(InstallStep::StartNewFirmware, [&] {
         return held_.SwitchBootTable(finalBootTable);
     }) && held_.Step(InstallStep::RemoveWorkFiles, [this] {
@@ -490,52 +480,75 @@ bool InstallRun::WriteAll() {
     }) && held_.Step(InstallStep::WriteRootImage, [this] {
         return WriteRootImage();
     }) && held_.Step(InstallStep::WriteBootSector, [this] {
-        return held_.WriteAndReadBack(0, newSectorZero_, SectorSize);
+        return held_.Flush() && held_.WriteAndReadBack(0, newSectorZero_);
     });
 }
 
-// The root image is read back and held to its hash, the one it was checked against before the
-// first write.
+// The root image's sectors that differ are written and read back; the pieces it was written from
+// are held to the hash the image was checked against before the first write, so the image on the
+// player is that image, sectors passed over as equal included.
 bool InstallRun::WriteRootImage() {
     if (!payloads_.RootImage) {
         return true;
     }
     const RootImageSource& image = *payloads_.RootImage;
-    if (image.Held) {
-        return held_.WriteAndReadBack(LinuxOffset,
-                                      std::span(*image.Held)
-                                          .subspan(static_cast<std::size_t>(image.Range->start),
-                                                   static_cast<std::size_t>(RootImageLength())),
-                                      TransferBlockSize);
-    }
-    const ProcessMessagesHook hook = held_.Hook();
+    ContentHash hash;
+    bool written = true;
     if (const TransferResult failure =
-            sorvex::WriteRootImage(image.Path, *image.Range, player_, hook)) {
-        if (failure->Side == TransferSide::File) {
-            return held_.Fail(
-                FailureOf(FailureCause::InstallerUnreadable, image.Path, "", failure->Position));
-        }
-        return held_.Fail(held_.PlayerFailure(*failure, true));
+            ForEachRootImagePiece([&](std::int64_t position, std::span<const std::uint8_t> piece) {
+                hash.Add(piece);
+                written = held_.WriteChanges(position, piece);
+                return written;
+            })) {
+        return held_.Fail(
+            FailureOf(FailureCause::InstallerUnreadable, image.Path, "", failure->Position));
     }
-    if (!held_.Flush()) {
+    if (!written) {
         return false;
     }
-    ContentHash hash;
-    const TransferResult failure = ReadPlayerInBlocks(
-        player_, LinuxOffset, RootImageLength(), TransferBlockSize, ReadFrom::Disk,
-        [&hash](std::int64_t, std::span<const std::uint8_t> block) { hash.Add(block); },
-        [this](std::int64_t, std::int64_t) {
-            if (held_.Callbacks().ProcessMessages) {
-                held_.Callbacks().ProcessMessages();
-            }
-        });
-    if (failure) {
-        return held_.Fail(held_.PlayerFailure(*failure, false));
-    }
     if (hash.Hex() != image.Hash) {
-        return held_.Fail(FailureOf(FailureCause::ReadBackDiffers, drive_.Path, "", LinuxOffset));
+        return held_.Fail(FailureOf(FailureCause::InstallerDamaged, image.Path));
     }
-    return true;
+    return held_.ReadBackWrites();
+}
+
+TransferResult InstallRun::ForEachRootImagePiece(
+    const std::function<bool(std::int64_t position, std::span<const std::uint8_t>)>& take) {
+    if (!payloads_.RootImage) {
+        return std::nullopt;
+    }
+    const RootImageSource& image = *payloads_.RootImage;
+    const std::int64_t length = RootImageLength();
+    if (image.Held) {
+        take(LinuxOffset, std::span(*image.Held)
+                              .subspan(static_cast<std::size_t>(image.Range->start),
+                                       static_cast<std::size_t>(length)));
+        return std::nullopt;
+    }
+    platform::OpenResult installer = platform::OpenForSharedRead(image.Path);
+    if (installer.error != platform::OpenError::None) {
+        return TransferFailure{TransferSide::File, TransferAction::Open, installer.error};
+    }
+    if (image.Range->end > installer.file.Length()) {
+        return TransferFailure{TransferSide::File, TransferAction::Read, platform::OpenError::Other,
+                               installer.file.Length()};
+    }
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(LargeBlockSize));
+    for (std::int64_t done = 0; done < length; done += LargeBlockSize) {
+        const std::span<std::uint8_t> wanted = std::span(piece).first(
+            static_cast<std::size_t>(std::min(LargeBlockSize, length - done)));
+        const std::int64_t read = installer.file.ReadAt(image.Range->start + done, wanted);
+        if (read != static_cast<std::int64_t>(wanted.size())) {
+            return TransferFailure{TransferSide::File, TransferAction::Read,
+                                   read < 0 ? installer.file.LastError()
+                                            : platform::OpenError::Other,
+                                   image.Range->start + done};
+        }
+        if (!take(LinuxOffset + done, wanted)) {
+            break;
+        }
+    }
+    return std::nullopt;
 }
 } // namespace
 

@@ -197,14 +197,14 @@ bool RestoreRun::RestoreStretch(const DiskStretch& stretch) {
         std::span<const std::uint8_t>(backup_.Area)
             .subspan(static_cast<std::size_t>(stretch.Begin - FirmwareOffset),
                      static_cast<std::size_t>(stretch.End - stretch.Begin));
-    return held_.WriteAndReadBack(stretch.Begin, bytes, TransferBlockSize);
+    return held_.WriteAndReadBack(stretch.Begin, bytes);
 }
 
 bool RestoreRun::RestoreAll() {
     held_.BeginWriting();
     const auto table = [this] {
         return held_.Step(InstallStep::RestoreTable, [this] {
-            return held_.WriteAndReadBack(0, backup_.Identity.SectorZero, SectorSize);
+            return held_.WriteAndReadBack(0, backup_.Identity.SectorZero);
         });
     };
     Sector ownBootTable{};
@@ -214,7 +214,7 @@ bool RestoreRun::RestoreAll() {
            held_.Step(InstallStep::StageOwnSystem,
                       [this] {
                           return held_.WriteAndReadBack(restore_.StagingPosition,
-                                                        restore_.StagedSystem, TransferBlockSize);
+                                                        restore_.StagedSystem);
                       }) &&
            held_.Step(InstallStep::StartStagedSystem,
                       [this] { return held_.SwitchBootTable(restore_.StagedBootTable); }) &&

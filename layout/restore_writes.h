@@ -7,6 +7,7 @@
 // firmware partition holds everything the player starts meanwhile, and last otherwise.
 #pragma once
 
+#include "disk/disk_stretch.h"
 #include "disk/sector.h"
 #include "layout/own_system_check.h"
 
@@ -16,12 +17,6 @@
 #include <vector>
 
 namespace sorvex {
-
-// A stretch of the disk [Begin, End) to write from the backup.
-struct DiskStretch {
-    std::int64_t Begin = 0;
-    std::int64_t End = 0;
-};
 
 struct RestoreWrites {
     bool SectorZeroFirst = false;

@@ -49,12 +49,12 @@ class File {
     // The buffer must come from AlignedBuffer, in whole sectors.
     std::int64_t ReadFromDiskAt(std::int64_t position, std::span<std::uint8_t> into);
 
-    // Writes the whole span at a byte position; true once every byte has been handed over (and,
-    // on a drive opened for writing, has reached the disk).
+    // Writes the whole span at a byte position; true once every byte has been handed over. On a
+    // drive the disk may still hold them in its own cache, in any order, until Flush.
     bool WriteAt(std::int64_t position, std::span<const std::uint8_t> from);
 
-    // True once everything written through this handle has reached the disk. A work file is only
-    // known to be on disk after this; a drive's writes are already there when they return.
+    // True once everything written through this handle has reached the disk, the disk's own cache
+    // included: the only point at which a write is known to be durable.
     bool Flush();
 
     // The length in bytes (of the medium, for a drive), or -1.
@@ -101,17 +101,15 @@ OpenResult OpenOutsideFile(const std::string& path);
 // Reading with no other exclusive opener allowed while the handle lives.
 OpenResult OpenForExclusiveRead(const std::string& path);
 
-// Exclusive writing that bypasses the system's cache. On a drive (OpenExisting) each write has
-// reached the disk when it returns; a created work file may rely on one Flush at its end instead,
-// where the system makes a write-through per block costly. Buffers handed to WriteAt should come
-// from AlignedBuffer.
+// Exclusive writing that bypasses the system's cache; what is written is durable only after Flush.
+// Buffers handed to WriteAt should come from AlignedBuffer.
 OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation);
 
 // The player held for an install: one handle that reads and writes an existing drive, which no
 // other program may open exclusively, mount or lock while it lives (POSIX: O_EXCL and an flock on
 // the whole disk, which also keeps udev from probing it half written; Windows: share mode 0).
-// Writes are write-through without the system's cache, as in OpenForExclusiveWrite; reads bypass
-// the cache too, so what they return is what the disk holds. Buffers should come from
+// Writes bypass the system's cache and are durable after Flush, as in OpenForExclusiveWrite; reads
+// bypass the cache too, so what they return is what the disk holds. Buffers should come from
 // AlignedBuffer, in whole sectors.
 OpenResult OpenForExclusiveUpdate(const std::string& path);
 

@@ -31,13 +31,19 @@ void SetWriteJournal(WriteJournal journal) {
 }
 
 bool WriteJournalInstalled() {
-    return static_cast<bool>(InstalledJournal());
+    return static_cast<bool>(InstalledJournal().Write);
 }
 
 void JournalWrite(const FileIdentity& file, std::int64_t position,
                   std::span<const std::uint8_t> bytes) {
-    if (const WriteJournal& journal = InstalledJournal()) {
-        journal(file, position, bytes);
+    if (const WriteJournal& journal = InstalledJournal(); journal.Write) {
+        journal.Write(file, position, bytes);
+    }
+}
+
+void JournalFlush(const FileIdentity& file) {
+    if (const WriteJournal& journal = InstalledJournal(); journal.Flush) {
+        journal.Flush(file);
     }
 }
 

@@ -21,9 +21,14 @@ void SetWriteFault(WriteFault fault);
 
 bool WriteFaultFires(std::int64_t position, std::size_t count);
 
-// Told of each write that completed: on which disk or file, where, and the bytes.
-using WriteJournal = std::function<void(const FileIdentity& file, std::int64_t position,
-                                        std::span<const std::uint8_t> bytes)>;
+// Told of each write that completed (on which disk or file, where, and the bytes), and of each
+// flush that succeeded: between two flushes a disk may keep any subset of the writes.
+struct WriteJournal {
+    std::function<void(const FileIdentity& file, std::int64_t position,
+                       std::span<const std::uint8_t> bytes)>
+        Write;
+    std::function<void(const FileIdentity& file)> Flush;
+};
 
 // Installs the journal (an empty one removes it). Tests only.
 void SetWriteJournal(WriteJournal journal);
@@ -32,5 +37,7 @@ bool WriteJournalInstalled();
 
 void JournalWrite(const FileIdentity& file, std::int64_t position,
                   std::span<const std::uint8_t> bytes);
+
+void JournalFlush(const FileIdentity& file);
 
 } // namespace sorvex::platform

@@ -2,9 +2,8 @@
 #include "payload/catalogue/content_hash.h"
 
 #define XXH_INLINE_ALL
-#include <xxhash.h>
-
 #include <cstdio>
+#include <xxhash.h>
 
 namespace sorvex {
 
@@ -38,6 +37,11 @@ std::string HashHex(std::span<const std::uint8_t> bytes) {
     ContentHash hash;
     hash.Add(bytes);
     return hash.Hex();
+}
+
+Hash128 HashOf(std::span<const std::uint8_t> bytes) {
+    const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
+    return {hash.high64, hash.low64};
 }
 
 } // namespace sorvex

@@ -24,4 +24,14 @@ class ContentHash {
 
 std::string HashHex(std::span<const std::uint8_t> bytes);
 
+// The same hash of a short stretch as a value, to tell later whether the stretch still holds the
+// same bytes without keeping them.
+struct Hash128 {
+    std::uint64_t High = 0;
+    std::uint64_t Low = 0;
+    bool operator==(const Hash128&) const = default;
+};
+
+Hash128 HashOf(std::span<const std::uint8_t> bytes);
+
 } // namespace sorvex

@@ -1,11 +1,10 @@
 // Files and drives on POSIX. Exclusivity: O_EXCL keeps every other exclusive opener (and a
 // mounted file system) off a block device; for a disk image, which O_EXCL does not cover, an
-// advisory flock does the same among our own openers. Writes bypass the cache with O_DIRECT; a
-// drive's writes add O_DSYNC, so every block has reached the disk before the next one is read. A
-// work file is made durable by one fdatasync at its end instead: on a journalling file system,
-// O_DSYNC on a growing file commits the journal once per block, which made saving the firmware
-// area several times slower than the copy itself. File systems without O_DIRECT (tmpfs) get the
-// same without it.
+// advisory flock does the same among our own openers. Writes bypass the cache with O_DIRECT but
+// are not synchronous: a drive's disk keeps them in its own cache until the caller's fdatasync at
+// each point where their order matters, as a synchronous write per block cost a cache flush each
+// (about a thousand of them per install on a player's small disk). A work file is made durable by
+// one fdatasync at its end. File systems without O_DIRECT (tmpfs) get the same without it.
 #include "platform/file.h"
 #include "platform/write_fault.h"
 
@@ -152,8 +151,8 @@ bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
             continue;
         }
         // A file system may take O_DIRECT at open and still refuse a transfer it cannot align
-        // (a last piece shorter than its block); that write goes on through the cache, still
-        // write-through on a drive.
+        // (a last piece shorter than its block); that write goes on through the cache, which the
+        // caller's next flush empties.
         if (count < 0 && errno == EINVAL && DropDirect(descriptor)) {
             continue;
         }
@@ -173,7 +172,13 @@ bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
 }
 
 bool File::Flush() {
-    return fdatasync(Descriptor(handle_)) == 0 || Failed();
+    if (fdatasync(Descriptor(handle_)) != 0) {
+        return Failed();
+    }
+    if (WriteJournalInstalled()) {
+        JournalFlush(Identity().value_or(FileIdentity{}));
+    }
+    return true;
 }
 
 std::int64_t File::Length() {
@@ -240,7 +245,7 @@ OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation) {
     // O_EXCL together with O_CREAT would refuse an existing work file, so a created file relies on
     // the lock alone; it is emptied only once the lock is held.
     const int flags = creation == Creation::CreateAlways ? O_WRONLY | O_CREAT | O_CLOEXEC
-                                                         : O_WRONLY | O_EXCL | O_DSYNC | O_CLOEXEC;
+                                                         : O_WRONLY | O_EXCL | O_CLOEXEC;
     const int descriptor = OpenUncached(path, flags);
     if (descriptor < 0) {
         return Failed(errno);
@@ -254,7 +259,7 @@ OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation) {
 }
 
 OpenResult OpenForExclusiveUpdate(const std::string& path) {
-    const int descriptor = OpenUncached(path, O_RDWR | O_EXCL | O_DSYNC | O_CLOEXEC);
+    const int descriptor = OpenUncached(path, O_RDWR | O_EXCL | O_CLOEXEC);
     if (descriptor < 0) {
         return Failed(errno);
     }

@@ -1,7 +1,8 @@
 // Files and drives on Windows through CreateFileW (paths are UTF-8 above this layer), with the
 // share modes, dispositions and flags the installer has always used: shared reading for detection
-// and lengths; share mode 0 for the transfers; FILE_FLAG_WRITE_THROUGH + FILE_FLAG_NO_BUFFERING for
-// every handle that is written.
+// and lengths; share mode 0 for the transfers; FILE_FLAG_NO_BUFFERING for every handle that is
+// written, without FILE_FLAG_WRITE_THROUGH: the caller's FlushFileBuffers at each point where the
+// order of writes matters makes them durable, where a write-through per block cost a flush each.
 #include "platform/file.h"
 #include "platform/win32/disk_number_win32.h"
 #include "platform/write_fault.h"
@@ -138,7 +139,13 @@ bool File::WriteAt(std::int64_t position, std::span<const std::uint8_t> from) {
 }
 
 bool File::Flush() {
-    return FlushFileBuffers(Native(handle_)) != 0 || Failed();
+    if (FlushFileBuffers(Native(handle_)) == 0) {
+        return Failed();
+    }
+    if (WriteJournalInstalled()) {
+        JournalFlush(Identity().value_or(FileIdentity{}));
+    }
+    return true;
 }
 
 std::int64_t File::Length() {
@@ -214,12 +221,12 @@ OpenResult OpenForExclusiveRead(const std::string& path) {
 OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation) {
     return Open(path, GENERIC_WRITE, 0,
                 creation == Creation::CreateAlways ? CREATE_ALWAYS : OPEN_EXISTING,
-                FILE_FLAG_WRITE_THROUGH | FILE_FLAG_NO_BUFFERING | FILE_ATTRIBUTE_NORMAL);
+                FILE_FLAG_NO_BUFFERING | FILE_ATTRIBUTE_NORMAL);
 }
 
 OpenResult OpenForExclusiveUpdate(const std::string& path) {
     return Open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
-                FILE_FLAG_WRITE_THROUGH | FILE_FLAG_NO_BUFFERING | FILE_ATTRIBUTE_NORMAL);
+                FILE_FLAG_NO_BUFFERING | FILE_ATTRIBUTE_NORMAL);
 }
 
 } // namespace sorvex::platform

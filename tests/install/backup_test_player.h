@@ -38,9 +38,7 @@ class BackupTestPlayer {
 
     // An install whose write of the new firmware's second piece fails.
     InstallResult InstallCutAfterTheFirstSwitch() {
-        platform::SetWriteFault([](std::int64_t position, std::size_t) {
-            return position == fixtures::SecondFirmwarePiece;
-        });
+        platform::SetWriteFault(fixtures::FailingTheSecondFirmwarePiece());
         const InstallResult failed = Install();
         platform::SetWriteFault({});
         return failed;

@@ -116,6 +116,7 @@ class InstallSessionTest : public ::testing::Test {
     std::pair<std::int64_t, std::int64_t> last;
     int messageCalls = 0;
     int firstWrites = 0;
+    std::int64_t faultAt = -1;
     Bytes playerAtFirstWrite;
 };
 
@@ -228,11 +229,18 @@ void SetEntryType(InstallSessionTest& t, int entry, std::uint8_t type) {
                          Bytes{type});
 }
 
+// From the step on, every write fails: with a position, every write at or after it (the sectors
+// before it that already hold the bytes are not written, so the first write may begin further
+// on); where the first failing write began is kept in faultAt.
 void FailWritesFrom(InstallSessionTest& t, InstallStep from, std::int64_t position) {
-    t.onStep = [from, position](InstallStep step) {
+    t.onStep = [&t, from, position](InstallStep step) {
         if (step == from) {
-            platform::SetWriteFault([position](std::int64_t at, std::size_t) {
-                return position < 0 || at == position;
+            platform::SetWriteFault([&t, position](std::int64_t at, std::size_t) {
+                const bool fails = position < 0 || at >= position;
+                if (fails && t.faultAt < 0) {
+                    t.faultAt = at;
+                }
+                return fails;
             });
         }
     };
@@ -340,12 +348,17 @@ const EarlyFailure EarlyFailures[] = {
              }
          };
      }},
-    // A program that writes the disk without asking for it, around the hold.
-    {"TheFirmwareAreaChangedWhileTheToolRan", InstallStep::KeepBackup, FailureCause::Changed,
+    // A program that writes the disk without asking for it, around the hold: here the
+    // boot-table sector, which the install replaces.
+    {"TheFirmwareAreaChangedWhileTheToolRan", InstallStep::CheckPlayerUnchanged,
+     FailureCause::Changed,
      [](InstallSessionTest& t) {
          t.onStep = [&t](InstallStep step) {
              if (step == InstallStep::RunTool) {
-                 fixtures::WriteBytes(t.player.Image(), FirmwareOffset + 0x5000, Bytes(1, 0x77));
+                 fixtures::WriteBytes(t.player.Image(),
+                                      FirmwareOffset + static_cast<std::int64_t>(BootTableOffset) +
+                                          0x1F0,
+                                      Bytes(1, 0x77));
                  t.changedByTheTest = fixtures::ReadFile(t.player.Image());
              }
          };
@@ -493,7 +506,8 @@ TEST_P(WriteFailureTest, NamesTheStepAndWhereAndChangesNothingOutsideThePlan) {
     EXPECT_EQ(result.Failure.Cause, FailureCause::WriteFailed);
     EXPECT_TRUE(result.Failure.PlayerWritten);
     if (c.position >= 0) {
-        EXPECT_EQ(result.Failure.Position, c.position);
+        EXPECT_GE(faultAt, c.position);
+        EXPECT_EQ(result.Failure.Position, faultAt);
     }
     EXPECT_EQ(playerAtFirstWrite, player.Original());
     ExpectNothingOutsideThePlanChanged();
@@ -513,8 +527,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFailure{"RootImageFirstBlock", InstallStep::WriteRootImage, LinuxOffset},
                       WriteFailure{"RootImageMiddleBlock", InstallStep::WriteRootImage,
                                    LinuxOffset + 500 * TransferBlockSize},
-                      WriteFailure{"RootImageLastPiece", InstallStep::WriteRootImage,
-                                   LinuxOffset + 1004 * TransferBlockSize}),
+                      // The root image's last block group: its backup superblock.
+                      WriteFailure{"RootImageLastGroup", InstallStep::WriteRootImage,
+                                   LinuxOffset + 24 * 1024 * 1024}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A stop requested while one step runs is heeded at the next boundary, or while the tool runs by

@@ -1,5 +1,8 @@
 // A power cut after any write of an install, a reinstall or a restore, or in the middle of one, on
 // several simulated players: every state the disk can be left in starts the player's own system.
+// Between two flushes the disk may keep any subset of the writes, not only the first ones: the
+// states judged are every prefix and torn write, no write and all of them, and many subsets drawn
+// at random, in each interval between flushes.
 // The writes are taken from the platform layer's journal of a real install with the real tool; the
 // journal is first shown complete (replayed onto the disk as it was, it gives the installed disk),
 // and the installed disk is shown to be what writing the firmware, root image and table straight
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,27 +111,66 @@ class Player {
     std::optional<InstallPayloads> payloads_;
 };
 
-// Replays the journal onto the disk as it was before the install, judging the player after each
-// write and after each write torn in half; returns the states judged.
+constexpr int RandomSubsetsPerInterval = 48;
+
+// Puts back what the writes covered, from the disk as it was before them.
+void Undo(Bytes& disk, const Bytes& before, const std::vector<fixtures::JournalEntry>& journal,
+          const std::vector<std::size_t>& writes) {
+    for (const std::size_t write : writes) {
+        const fixtures::JournalEntry& entry = journal[write];
+        std::copy_n(before.begin() + entry.position, entry.bytes.size(),
+                    disk.begin() + entry.position);
+    }
+}
+
+// Replays the journal onto the disk as it was before the install, interval by interval between its
+// flushes, judging the player in every state a cut in that interval can leave; returns the states
+// judged.
 int ExpectEveryCutStartsTheOwnSystem(const Player& player, const Bytes& before,
                                      const std::vector<fixtures::JournalEntry>& journal) {
     Bytes disk(before.begin(), before.begin() + PlanEnd);
     int judged = 0;
-    const auto judge = [&](std::size_t write, const char* how) {
+    const auto judge = [&](std::size_t write, const std::string& how) {
         ++judged;
         EXPECT_TRUE(player.Start(disk).OwnSystem)
             << how << " write " << write << " of " << journal.size() << " (at byte "
             << (write < journal.size() ? journal[write].position : -1) << ")";
     };
     judge(0, "before");
-    for (std::size_t write = 0; write < journal.size(); ++write) {
-        const std::int64_t torn = fixtures::TornSectors(journal[write]);
-        if (torn > 0) {
-            fixtures::Replay(disk, journal[write], torn);
-            judge(write, "torn in");
+    std::mt19937 random(1);
+    for (const std::vector<std::size_t>& interval : fixtures::FlushIntervals(journal)) {
+        const Bytes start = disk;
+        for (const std::size_t write : interval) {
+            const std::int64_t torn = fixtures::TornSectors(journal[write]);
+            if (torn > 0) {
+                fixtures::Replay(disk, journal[write], torn);
+                judge(write, "torn in");
+            }
+            fixtures::Replay(disk, journal[write]);
+            judge(write + 1, "after");
         }
-        fixtures::Replay(disk, journal[write]);
-        judge(write + 1, "after");
+        if (interval.size() < 2) {
+            continue;
+        }
+        const Bytes end = disk;
+        Undo(disk, start, journal, interval);
+        for (int draw = 0; draw < RandomSubsetsPerInterval; ++draw) {
+            std::vector<std::size_t> kept;
+            std::string which;
+            for (const std::size_t write : interval) {
+                if (random() % 2 == 0) {
+                    fixtures::Replay(disk, journal[write]);
+                    kept.push_back(write);
+                    which += " " + std::to_string(write);
+                }
+            }
+            judge(interval.front(), "a subset {" + which + " } from");
+            Undo(disk, start, journal, kept);
+        }
+        for (const std::size_t write : interval) {
+            fixtures::Replay(disk, journal[write]);
+        }
+        EXPECT_TRUE(disk == end);
     }
     return judged;
 }
@@ -185,8 +228,8 @@ TEST_P(PowerCut, EveryCutOfAnInstallStartsTheOwnSystem) {
     for (const fixtures::JournalEntry& entry : install.journal) {
         bytes += static_cast<std::int64_t>(entry.bytes.size());
     }
-    std::cout << GetParam().name << ": " << install.journal.size() << " writes of " << bytes
-              << " bytes (" << bytes - straight << " more than writing straight), " << judged
+    std::cout << GetParam().name << ": " << install.journal.size() << " writes and flushes of "
+              << bytes << " bytes (writing straight: " << straight << "), " << judged
               << " states judged\n";
 }
 
@@ -283,7 +326,10 @@ std::vector<std::size_t> CutPoints(const std::vector<fixtures::JournalEntry>& jo
         ADD_FAILURE() << "the journal holds " << switches.size() << " boot-table switches";
         return {};
     }
-    const std::size_t last = journal.size() - 1;
+    std::size_t last = journal.size() - 1;
+    while (journal[last].flush) {
+        --last;
+    }
     return {1,
             switches[0],
             switches[0] + 1,

@@ -71,9 +71,7 @@ class InstallerWindow : public testing::TestWithParam<bool> {
 
     // Next, with the write of the new firmware's second piece failing.
     void FailAfterTheFirstWrite(TForm1& form) {
-        platform::SetWriteFault([](std::int64_t position, std::size_t) {
-            return position == fixtures::SecondFirmwarePiece;
-        });
+        platform::SetWriteFault(fixtures::FailingTheSecondFirmwarePiece());
         ClickNext(form);
         platform::SetWriteFault({});
     }
