@@ -10,8 +10,8 @@
 namespace sorvex::bench {
 
 // The recorder's settings, from the environment of the recorded program: where the log goes, and
-// the recorded files as a colon-separated list of absolute paths, each a file or a folder whose
-// files are recorded. A file's role is its entry's place in that list.
+// the recorded files as a colon-separated list of canonical absolute paths, each a file or a
+// folder whose files at any depth are recorded. A file's role is its entry's place in that list.
 inline constexpr const char* AccessLogVariable = "SORVEX_ACCESS_LOG";
 inline constexpr const char* RecordedFilesVariable = "SORVEX_RECORDED_FILES";
 

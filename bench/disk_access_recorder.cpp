@@ -69,10 +69,10 @@ Recorded RecordedFile(int descriptor) {
     const std::string_view named =
         path.ends_with(deleted) ? std::string_view(path).substr(0, path.size() - deleted.size())
                                 : std::string_view(path);
-    const std::string_view folder = named.substr(0, named.rfind('/'));
     const std::vector<std::string>& recorded = RecordedPaths();
     for (std::size_t role = 0; role < recorded.size(); ++role) {
-        if (named == recorded[role] || folder == recorded[role]) {
+        const std::string& entry = recorded[role];
+        if (named == entry || (named.starts_with(entry) && named[entry.size()] == '/')) {
             return {static_cast<int>(role), std::move(path)};
         }
     }

@@ -241,10 +241,18 @@ bool MeasurePlayer(const Player& player, int rounds, RunFigures& install, RunFig
         return false;
     }
     fs::copy_file(player.Image, player.Installed);
-    std::string backup;
+    std::vector<std::string> kept;
     for (const auto& entry : fs::directory_iterator(player.Backups)) {
-        backup = entry.path().string();
+        kept.push_back(entry.path().string());
     }
+    if (kept.size() != 1) {
+        std::fprintf(stderr,
+                     "microdrive_io_bench: the install left %zu files in %s, not one "
+                     "backup\n",
+                     kept.size(), player.Backups.c_str());
+        return false;
+    }
+    const std::string& backup = kept.front();
     const std::string restoreArguments = "--restore " + Quoted(backup) + " --yes";
     const auto restored = Recorded(player, restoreArguments, restoreLog);
     if (!restored || !Figured(restore, *restored, player.Installed, player.Image)) {
