@@ -201,7 +201,7 @@ bool HeldPlayer::StillAsSeen(const std::vector<DiskStretch>& stretches) {
     bool same = true;
     if (const TransferResult failure = ReadStretches(
             stretches, [&](std::int64_t position, std::span<const std::uint8_t> bytes) {
-                same = known_.Matches(position, bytes);
+                same = known_.FirstMismatch(position, bytes) < 0;
                 return same;
             })) {
         return Fail(PlayerFailure(*failure, false));
@@ -238,9 +238,7 @@ bool HeldPlayer::ReadBackWrites() {
     std::int64_t differsAt = -1;
     const TransferResult failure =
         ReadStretches(unproved_, [&](std::int64_t position, std::span<const std::uint8_t> bytes) {
-            if (!known_.Matches(position, bytes)) {
-                differsAt = position;
-            }
+            differsAt = known_.FirstMismatch(position, bytes);
             return differsAt < 0;
         });
     unproved_.clear();

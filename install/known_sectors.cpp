@@ -56,16 +56,17 @@ std::vector<DiskStretch> KnownSectors::Differing(std::int64_t position,
     return differing;
 }
 
-bool KnownSectors::Matches(std::int64_t position, std::span<const std::uint8_t> bytes) const {
+std::int64_t KnownSectors::FirstMismatch(std::int64_t position,
+                                         std::span<const std::uint8_t> bytes) const {
     const auto first = static_cast<std::size_t>(position / SectorSize);
     for (std::size_t index = 0; index < bytes.size() / SectorSize; ++index) {
         const std::size_t sector = first + index;
         if (sector >= AreaSectors || !known_[sector] ||
             hashes_[sector] != HashOf(SectorOf(bytes, index))) {
-            return false;
+            return position + static_cast<std::int64_t>(index * SectorSize);
         }
     }
-    return true;
+    return -1;
 }
 
 std::vector<DiskStretch> Joined(std::vector<DiskStretch> stretches) {

@@ -25,8 +25,9 @@ class KnownSectors {
     std::vector<DiskStretch> Differing(std::int64_t position,
                                        std::span<const std::uint8_t> bytes) const;
 
-    // Whether every sector of bytes read at position is what is known of it.
-    bool Matches(std::int64_t position, std::span<const std::uint8_t> bytes) const;
+    // Where the first sector of bytes read at position is not what is known of it, or -1 when
+    // every one is.
+    std::int64_t FirstMismatch(std::int64_t position, std::span<const std::uint8_t> bytes) const;
 
   private:
     std::vector<Hash128> hashes_;
