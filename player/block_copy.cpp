@@ -82,7 +82,8 @@ TransferResult WriteToPlayer(platform::File& player, std::int64_t position,
         return Failure(TransferSide::Player, TransferAction::Refused, platform::OpenError::None,
                        position);
     }
-    platform::AlignedBuffer buffer(static_cast<std::size_t>(blockSize));
+    // A write of a few sectors needs no buffer of a whole block, which is zero-filled when made.
+    platform::AlignedBuffer buffer(static_cast<std::size_t>(std::min(blockSize, length)));
     for (std::int64_t done = 0; done < length; done += blockSize) {
         const auto count = static_cast<std::size_t>(std::min(blockSize, length - done));
         std::copy_n(bytes.begin() + done, count, buffer.Bytes().begin());

@@ -31,7 +31,7 @@ namespace {
 template <typename Take>
 TransferResult ReadBlocks(platform::File& player, std::int64_t position, std::int64_t length,
                           std::int64_t blockSize, bool fromDisk, Take take) {
-    platform::AlignedBuffer buffer(static_cast<std::size_t>(blockSize));
+    platform::AlignedBuffer buffer(static_cast<std::size_t>(std::min(blockSize, length)));
     for (std::int64_t done = 0; done < length; done += blockSize) {
         const std::size_t wanted = static_cast<std::size_t>(std::min(blockSize, length - done));
         const std::span<std::uint8_t> block = buffer.Bytes().first(wanted);
