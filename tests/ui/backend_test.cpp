@@ -20,6 +20,38 @@ const std::string GothicFaceUtf8 = "ＭＳ Ｐゴシック";
 const std::string InstallWord = "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x8b";
 const std::string InstallWordUtf8 = "インストール";
 
+// A Windows bitmap file of 16 x 16 pixels in 24 bits, all of one colour.
+std::vector<unsigned char> SquareBitmap() {
+    constexpr std::uint32_t Side = 16;
+    constexpr std::uint32_t PixelsOffset = 14 + 40;
+    constexpr std::uint32_t PixelBytes = Side * Side * 3;
+    std::vector<unsigned char> file;
+    const auto put = [&file](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            file.push_back(static_cast<unsigned char>(value >> (8 * i)));
+        }
+    };
+    file.push_back('B');
+    file.push_back('M');
+    put(PixelsOffset + PixelBytes, 4);
+    put(0, 4);
+    put(PixelsOffset, 4);
+    // The info header: its size, width, height, planes, bits per pixel, no compression, the
+    // pixels' size, the resolution, no palette.
+    for (const std::uint32_t field : {40u, Side, Side}) {
+        put(field, 4);
+    }
+    put(1, 2);
+    put(24, 2);
+    for (const std::uint32_t field : {0u, PixelBytes, 2835u, 2835u, 0u, 0u}) {
+        put(field, 4);
+    }
+    for (std::uint32_t i = 0; i < Side * Side; ++i) {
+        put(0x3366CC, 3);
+    }
+    return file;
+}
+
 class SmallForm : public ui::TForm {
   public:
     explicit SmallForm(ui::TApplication& owner) : TForm(owner, "SmallForm") {
@@ -36,6 +68,9 @@ class SmallForm : public ui::TForm {
         Status->Left = 10;
         Status->Top = 12;
         Status->Caption = "Waiting";
+        Picture = Create<ui::TImage>("Picture");
+        Picture->SetBounds(10, 60, 16, 16);
+        Picture->Picture = SquareBitmap();
         Ok = Create<ui::TButton>("Ok");
         Ok->Left = 100;
         Ok->Top = 160;
@@ -61,6 +96,7 @@ class SmallForm : public ui::TForm {
         };
     }
     ui::TLabel* Status;
+    ui::TImage* Picture;
     ui::TButton* Ok;
     ui::TButton* Back;
     ui::TTimer* Blink;
@@ -149,6 +185,35 @@ TEST_F(Backend, AWrappingLabelKeepsItsWidthAndGrowsDown) {
         EXPECT_GE(place.Height, 2 * oneLine);
         EXPECT_TRUE(native.FitsItsText(*form, *form->Status));
     }
+}
+
+// A pass over the queue with nothing changed reaches no native window: a control given again what
+// it shows draws itself again, and the drawing woke the wait for messages for another pass, so a
+// window waiting for a click kept a core busy. A picture box keeps no font to compare with, and
+// was given its font on every pass. A change reaches the windows, and the pass after it nothing.
+TEST_F(Backend, APassWithNothingChangedReachesNoNativeWindow) {
+    const auto pass = [this] {
+        return native.TrafficDuring(*form, [this] { application.ProcessMessages(); });
+    };
+    const auto lines = [](const std::vector<std::string>& seen) {
+        std::string all;
+        for (const std::string& line : seen) {
+            all += line + "\n";
+        }
+        return all;
+    };
+    Settle();
+    std::vector<std::string> seen = pass();
+    EXPECT_TRUE(seen.empty()) << lines(seen);
+    form->Status->Caption = "Changed";
+    seen = pass();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                            [](const std::string& line) { return line.ends_with(" to Status"); }))
+        << "the watch sees what a change sends; it saw:\n"
+        << lines(seen);
+    Settle();
+    seen = pass();
+    EXPECT_TRUE(seen.empty()) << lines(seen);
 }
 
 TEST_F(Backend, NativeClicksAndAccessKeysReachOnlyAnEnabledButton) {

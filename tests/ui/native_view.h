@@ -6,6 +6,7 @@
 #include "ui/application.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,11 @@ class NativeView {
 
     // The next message box is read into seen and closed with OK once it is up.
     void CloseNextMessageBox(MessageBoxSeen& seen);
+
+    // What reaches the form's native windows while the action runs: the messages sent or posted
+    // to the window and its controls (Win32), the events they get (Qt), one line each, naming the
+    // control.
+    std::vector<std::string> TrafficDuring(const TForm& form, const std::function<void()>& action);
 
     // Has every part of the window drawn again from scratch, as a window that was covered and is
     // uncovered is, before the next picture.

@@ -156,6 +156,46 @@ void NativeView::CloseNextMessageBox(MessageBoxSeen& seen) {
     });
 }
 
+namespace {
+
+// Tells of every event that reaches one window or its children.
+class EventWatch : public QObject {
+  public:
+    EventWatch(const QWidget& window, std::function<void(QObject*, QEvent*)> note)
+        : window_(window), note_(std::move(note)) {}
+
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (receiver == &window_ || window_.isAncestorOf(qobject_cast<QWidget*>(receiver))) {
+            note_(receiver, event);
+        }
+        return false;
+    }
+
+  private:
+    const QWidget& window_;
+    std::function<void(QObject*, QEvent*)> note_;
+};
+
+} // namespace
+
+std::vector<std::string> NativeView::TrafficDuring(const TForm& form,
+                                                   const std::function<void()>& action) {
+    std::vector<std::string> seen;
+    EventWatch watch(native_->Of(form), [this, &form, &seen](QObject* receiver, QEvent* event) {
+        std::string name = "the form";
+        for (const auto& component : form.Components()) {
+            if (native_->backend.WidgetOf(form, *component) == receiver) {
+                name = component->Name;
+            }
+        }
+        seen.push_back("event " + std::to_string(event->type()) + " to " + name);
+    });
+    QCoreApplication::instance()->installEventFilter(&watch);
+    action();
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    return seen;
+}
+
 void NativeView::RepaintWhole(const TForm& form) {
     native_->Of(form).repaint();
 }

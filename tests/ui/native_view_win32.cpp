@@ -3,6 +3,7 @@
 #include "ui/win32/win32_backend.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <windows.h>
 
@@ -133,6 +134,26 @@ void CALLBACK CloseTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
     awaitedBox->OnlyOk = GetDlgItem(box, IDOK) != nullptr && GetDlgItem(box, IDCANCEL) == nullptr;
     awaitedBox = nullptr;
     PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+// Told of every message that the thread's windows are sent or take from the queue while
+// TrafficDuring watches.
+std::function<void(HWND, UINT)> noteMessage;
+
+LRESULT CALLBACK SeeSentMessage(int code, WPARAM w, LPARAM l) {
+    if (code == HC_ACTION && noteMessage) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(l);
+        noteMessage(sent->hwnd, sent->message);
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+LRESULT CALLBACK SeeTakenMessage(int code, WPARAM w, LPARAM l) {
+    if (code == HC_ACTION && w == PM_REMOVE && noteMessage) {
+        const auto* taken = reinterpret_cast<const MSG*>(l);
+        noteMessage(taken->hwnd, taken->message);
+    }
+    return CallNextHookEx(nullptr, code, w, l);
 }
 
 } // namespace
@@ -272,6 +293,33 @@ void NativeView::AskToClose(const TForm& form) {
 void NativeView::CloseNextMessageBox(MessageBoxSeen& seen) {
     awaitedBox = &seen;
     SetTimer(nullptr, 0, 50, CloseTheBox);
+}
+
+std::vector<std::string> NativeView::TrafficDuring(const TForm& form,
+                                                   const std::function<void()>& action) {
+    HWND window = native_->Of(form);
+    std::vector<std::string> seen;
+    noteMessage = [this, &form, window, &seen](HWND to, UINT message) {
+        if (to != window && !IsChild(window, to)) {
+            return;
+        }
+        std::string name = "the form";
+        for (const auto& component : form.Components()) {
+            if (native_->Of(form, *component) == to) {
+                name = component->Name;
+            }
+        }
+        char line[64];
+        std::snprintf(line, sizeof line, "message 0x%04X to ", message);
+        seen.push_back(line + name);
+    };
+    HHOOK sent = SetWindowsHookExW(WH_CALLWNDPROC, SeeSentMessage, nullptr, GetCurrentThreadId());
+    HHOOK taken = SetWindowsHookExW(WH_GETMESSAGE, SeeTakenMessage, nullptr, GetCurrentThreadId());
+    action();
+    UnhookWindowsHookEx(taken);
+    UnhookWindowsHookEx(sent);
+    noteMessage = nullptr;
+    return seen;
 }
 
 void NativeView::RepaintWhole(const TForm& form) {

@@ -57,30 +57,24 @@ int SystemColorIndex(SystemColor color) {
     return color == SystemColor::ButtonFace ? COLOR_BTNFACE : COLOR_WINDOWTEXT;
 }
 
-// Returns whether the text changed.
-bool SetText(HWND window, const AnsiString& text) {
-    const std::wstring wide = WideFromCodePage932(text);
-    const int length = GetWindowTextLengthW(window);
-    std::wstring shown(static_cast<std::size_t>(length) + 1, L'\0');
-    GetWindowTextW(window, shown.data(), length + 1);
-    shown.resize(static_cast<std::size_t>(length));
-    if (shown == wide) {
+// Sets the text where it differs from the one set last, and returns whether it did.
+bool SetText(HWND window, std::wstring& set, const AnsiString& text) {
+    std::wstring wide = WideFromCodePage932(text);
+    if (wide == set) {
         return false;
     }
     SetWindowTextW(window, wide.c_str());
+    set = std::move(wide);
     return true;
 }
 
-// Moves and sizes a window only where it lies elsewhere, and returns whether it did. Sync runs
-// around every wait of the message loop, and under Wine a SetWindowPos of the top-level window to
-// the place it already has ends the next wait without any message, so a waiting window went round
-// and round.
+// Moves and sizes the top-level window only where it lies elsewhere, and returns whether it did.
+// Sync runs around every wait of the message loop, and under Wine a SetWindowPos of the top-level
+// window to the place it already has ends the next wait without any message, so a waiting window
+// went round and round. The window's own place is read, as the user may move it.
 bool Place(HWND window, int left, int top, int width, int height, bool keepPosition) {
     RECT now;
     GetWindowRect(window, &now);
-    if ((GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0) {
-        MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&now), 2);
-    }
     const bool moved = !keepPosition && (now.left != left || now.top != top);
     if (!moved && now.right - now.left == width && now.bottom - now.top == height) {
         return false;
@@ -162,6 +156,7 @@ NativeForm::NativeForm(TForm& form, TApplication& application)
             HWND native = CreateWindowExW(0, nativeClass, L"", style, 0, 0, 0, 0, window_,
                                           reinterpret_cast<HMENU>(id), Instance(), nullptr);
             controls_[component.get()] = native;
+            shown_[component.get()] = Shown{};
             if (auto* button = dynamic_cast<const TButton*>(component.get())) {
                 buttons.emplace_back(button, native);
             }
@@ -208,13 +203,13 @@ HWND NativeForm::WindowOf(const TComponent& component) const {
 }
 
 void NativeForm::Sync() {
-    SetText(window_, form_.Caption);
+    SetText(window_, caption_, form_.Caption);
     const SIZE outer = OuterSize(window_, form_.ClientWidth, form_.ClientHeight);
     // Once shown, the window stays where the user moved it.
     Place(window_, form_.Left, form_.Top, outer.cx, outer.cy, IsWindowVisible(window_) != FALSE);
     for (const auto& component : form_.Components()) {
         if (auto* control = dynamic_cast<const TControl*>(component.get())) {
-            SyncControl(*control, controls_.at(control));
+            SyncControl(*control, controls_.at(control), shown_.at(control));
         }
     }
     for (const auto& [id, component] : byId_) {
@@ -229,15 +224,17 @@ void NativeForm::Sync() {
 // then widened kept the start of the text as it was drawn into the narrow size, broken off, beside
 // the end drawn whole in the new strip. So the size goes before the text, and a control that
 // changed in any way is drawn again whole.
-void NativeForm::SyncControl(const TControl& control, HWND native) {
+void NativeForm::SyncControl(const TControl& control, HWND native, Shown& shown) {
     bool changed = false;
     const HFONT font = FontFor(form_.FontOf(control));
-    if (reinterpret_cast<HFONT>(SendMessageW(native, WM_GETFONT, 0, 0)) != font) {
+    if (shown.Font != font) {
         SendMessageW(native, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        shown.Font = font;
         changed = true;
     }
-    if ((IsWindowEnabled(native) != FALSE) != control.Enabled) {
+    if (shown.Enabled != control.Enabled) {
         EnableWindow(native, control.Enabled);
+        shown.Enabled = control.Enabled;
         changed = true;
     }
     SIZE size{control.Width, control.Height};
@@ -251,20 +248,28 @@ void NativeForm::SyncControl(const TControl& control, HWND native) {
         }
     } else if (auto* image = dynamic_cast<const TImage*>(&control)) {
         const HBITMAP bitmap = BitmapFor(*image);
-        if (reinterpret_cast<HBITMAP>(SendMessageW(native, STM_GETIMAGE, IMAGE_BITMAP, 0)) !=
-            bitmap) {
+        if (shown.Bitmap != bitmap) {
             SendMessageW(native, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+            shown.Bitmap = bitmap;
+            // The STATIC has taken the picture's size.
+            shown.Place.reset();
             changed = true;
         }
     }
     // After the picture, which resizes a bitmap STATIC to itself: the box cuts it off.
-    changed = Place(native, control.Left, control.Top, size.cx, size.cy, false) || changed;
-    if (text != nullptr) {
-        changed = SetText(native, *text) || changed;
+    const Bounds bounds{control.Left, control.Top, size.cx, size.cy};
+    if (shown.Place != bounds) {
+        SetWindowPos(native, nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        shown.Place = bounds;
+        changed = true;
     }
-    const bool shown = (GetWindowLongPtrW(native, GWL_STYLE) & WS_VISIBLE) != 0;
-    if (shown != control.Visible) {
+    if (text != nullptr) {
+        changed = SetText(native, shown.Text, *text) || changed;
+    }
+    if (shown.Visible != control.Visible) {
         ShowWindow(native, control.Visible ? SW_SHOWNA : SW_HIDE);
+        shown.Visible = control.Visible;
     }
     if (changed && control.Visible) {
         InvalidateRect(native, nullptr, TRUE);

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -31,9 +32,31 @@ class NativeForm {
     void CloseNatively();
 
   private:
+    // What was last set on a control's native window, starting from what the window was made
+    // with. Sync sets a property only where the form wants another value, and reads nothing back:
+    // some windows keep no record of what they were given (a bitmap STATIC answers WM_GETFONT with
+    // none), and setting a property again redraws the control, which wakes the message loop, so a
+    // waiting window went round and round.
+    struct Bounds {
+        int Left = 0;
+        int Top = 0;
+        int Width = 0;
+        int Height = 0;
+        bool operator==(const Bounds&) const = default;
+    };
+    struct Shown {
+        HFONT Font = nullptr;
+        bool Enabled = true;
+        // Unknown once a bitmap STATIC has sized itself to a new picture.
+        std::optional<Bounds> Place = Bounds{};
+        std::wstring Text;
+        HBITMAP Bitmap = nullptr;
+        bool Visible = false;
+    };
+
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
-    void SyncControl(const TControl& control, HWND native);
+    void SyncControl(const TControl& control, HWND native, Shown& shown);
     void SyncTimer(const TTimer& timer, UINT_PTR id);
     HFONT FontFor(const TFont& font);
     HBITMAP BitmapFor(const TImage& image);
@@ -42,6 +65,8 @@ class NativeForm {
     TApplication& application_;
     HWND window_ = nullptr;
     std::map<const TComponent*, HWND> controls_;
+    std::map<const TComponent*, Shown> shown_;
+    std::wstring caption_;
     std::map<UINT_PTR, TComponent*> byId_;
     std::map<UINT_PTR, UINT> runningTimers_;
     std::map<std::tuple<std::string, FontCharset, int>, HFONT> fonts_;
