@@ -8,6 +8,7 @@
 #include "disk/firmware_format.h"
 #include "install/backup_match.h"
 #include "install/held_player.h"
+#include "install/new_backup.h"
 #include "install/player_backup.h"
 #include "install/prepare_boot_sector.h"
 #include "install/started_area.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <memory>
 
 namespace sorvex {
 
@@ -85,6 +87,20 @@ std::vector<std::uint8_t> ReadWorkFile(const std::string& path, std::int64_t lim
         bytes.clear();
     }
     return bytes;
+}
+
+// The stretch of a kept backup's area that an install saves (FirmwareDumpSize bytes), from the
+// file read and checked whole; the rest of the area is passed over as it is read.
+BackupProblem ReadSavedAreaOfBackup(const std::string& path, BackupIdentity& identity,
+                                    std::vector<std::uint8_t>& area) {
+    area.assign(static_cast<std::size_t>(FirmwareDumpSize), 0);
+    return ReadBackup(path, identity, [&area](const BackupBlock& block) {
+        const std::int64_t count = std::min(static_cast<std::int64_t>(block.Bytes.size()),
+                                            FirmwareDumpSize - block.AreaOffset);
+        if (count > 0) {
+            std::copy_n(block.Bytes.begin(), count, area.begin() + block.AreaOffset);
+        }
+    });
 }
 
 class InstallRun {
@@ -323,13 +339,15 @@ bool InstallRun::CheckRoomForPayloads() {
 
 std::optional<std::vector<std::uint8_t>> InstallRun::AreaForReinstall(const OwnSystem& inside) {
     const PlayerNow player{drive_.Length, drive_.SectorZero, inside.entry};
-    PlayerBackup original;
+    std::vector<std::uint8_t> original;
     if (OriginalBackup(KeptBackups(platform::BackupDirectory()), [&](const KeptBackup& kept) {
+            // Known by its header; the one taken is read and checked whole, and must say the same.
+            BackupIdentity identity;
             return MatchBackup(kept.Identity, player) == BackupMismatch::None &&
-                   ReadBackup(kept.Path, original) == BackupProblem::None;
+                   ReadSavedAreaOfBackup(kept.Path, identity, original) == BackupProblem::None &&
+                   identity == kept.Identity;
         })) {
-        original.Area.resize(static_cast<std::size_t>(FirmwareDumpSize));
-        return original.Area;
+        return original;
     }
     // The tool reads the saved area only: a system that lies beyond it (in the staged copy of a
     // cut install) can come from the player's backup alone.
@@ -399,14 +417,19 @@ bool InstallRun::KeepBackup() {
     const BackupIdentity identity{drive_.Length, sectorZero, started_.entry,
                                   static_cast<std::int64_t>(std::time(nullptr)),
                                   carriesOurFirmware_};
-    BackupWriter writer(identity);
+    std::string why;
+    const std::string directory = platform::BackupDirectory();
+    const std::unique_ptr<NewBackup> backup = NewBackup::Begin(directory, identity, why);
+    if (!backup) {
+        return held_.Fail(FailureOf(FailureCause::BackupFailed, directory, why));
+    }
     ContentHash area;
     bool areaAsChecked = true;
     const auto dumped = static_cast<std::int64_t>(firmwareArea_.size());
     const TransferResult failure = ReadPlayerInBlocks(
         player_, FirmwareOffset, PlanEnd - FirmwareOffset, TransferBlockSize, ReadFrom::Cache,
         [&](std::int64_t done, std::span<const std::uint8_t> block) {
-            writer.Add(block);
+            backup->Add(block);
             area.Add(block);
             if (done < dumped) {
                 const auto count =
@@ -427,10 +450,7 @@ bool InstallRun::KeepBackup() {
                       "its first sector or firmware area changed while it was checked"));
     }
     areaHash_ = area.Hex();
-    std::string why;
-    const std::string directory = platform::BackupDirectory();
-    const std::optional<std::string> path =
-        sorvex::KeepBackup(directory, identity, writer.Finish(), why);
+    const std::optional<std::string> path = backup->Keep(areaHash_, why);
     if (!path) {
         return held_.Fail(FailureOf(FailureCause::BackupFailed, directory, why));
     }

@@ -7,35 +7,47 @@
 
 namespace sorvex {
 
-OwnSystemProblem CheckOwnSystem(std::span<const std::uint8_t> firmwareArea, OwnSystem& found) {
-    if (!HasFirmwareHeader(firmwareArea)) {
+OwnSystemProblem LocateOwnSystem(std::span<const std::uint8_t> head, std::int64_t areaLength,
+                                 OwnSystem& located) {
+    if (!HasFirmwareHeader(head)) {
         return OwnSystemProblem::NoHeader;
     }
-    const std::uint16_t version = FirmwareVersion(firmwareArea);
+    const std::uint16_t version = FirmwareVersion(head);
     if (version != FirmwareVersion3) {
         return OwnSystemProblem::NotVersion3;
     }
-    if (firmwareArea.size() < BootTableOffset + ImageEntrySize) {
+    constexpr auto entryEnd = static_cast<std::int64_t>(BootTableOffset + ImageEntrySize);
+    if (areaLength < entryEnd || static_cast<std::int64_t>(head.size()) < entryEnd) {
         return OwnSystemProblem::NotAnImage;
     }
-    const ImageEntry entry = ReadImageEntry(firmwareArea, BootTableOffset);
+    const ImageEntry entry = ReadImageEntry(head, BootTableOffset);
     if (entry.type != AtaImageType) {
         return OwnSystemProblem::NotAnImage;
     }
     const std::int64_t dataOffset = ImageDataOffset(entry, version);
-    const std::int64_t dataEnd = dataOffset + entry.len;
-    if (dataEnd > static_cast<std::int64_t>(firmwareArea.size())) {
+    if (dataOffset + entry.len > areaLength) {
         return OwnSystemProblem::OutsideTheArea;
     }
     if (entry.entryOffset >= entry.len) {
         return OwnSystemProblem::EntryPointOutside;
     }
+    located = {entry, dataOffset};
+    return OwnSystemProblem::None;
+}
+
+OwnSystemProblem CheckOwnSystem(std::span<const std::uint8_t> firmwareArea, OwnSystem& found) {
+    OwnSystem located{};
+    if (const OwnSystemProblem problem =
+            LocateOwnSystem(firmwareArea, static_cast<std::int64_t>(firmwareArea.size()), located);
+        problem != OwnSystemProblem::None) {
+        return problem;
+    }
     const std::span<const std::uint8_t> data =
-        firmwareArea.subspan(static_cast<std::size_t>(dataOffset), entry.len);
-    if (ByteSum(data) != entry.chksum) {
+        firmwareArea.subspan(static_cast<std::size_t>(located.dataOffset), located.entry.len);
+    if (ByteSum(data) != located.entry.chksum) {
         return OwnSystemProblem::ChecksumMismatch;
     }
-    found = {entry, dataOffset};
+    found = located;
     return OwnSystemProblem::None;
 }
 

@@ -30,6 +30,12 @@ struct OwnSystem {
 // found is set only when the answer is None.
 OwnSystemProblem CheckOwnSystem(std::span<const std::uint8_t> firmwareArea, OwnSystem& found);
 
+// The checks of CheckOwnSystem but the checksum, for an area of areaLength bytes of which only its
+// head is at hand (the bytes up to the end of boot-table entry 0 at least): where the data lie.
+// located is set only when the answer is None.
+OwnSystemProblem LocateOwnSystem(std::span<const std::uint8_t> head, std::int64_t areaLength,
+                                 OwnSystem& located);
+
 // One English line saying that, and how, the player's own system is damaged.
 std::string_view OwnSystemProblemText(OwnSystemProblem problem);
 
