@@ -103,6 +103,15 @@ BackupProblem ReadSavedAreaOfBackup(const std::string& path, BackupIdentity& ide
     });
 }
 
+// The hash of the file the tool extracts for the system, made without a copy of the image: the
+// system was found whole in the area.
+std::string ExtractedImageHash(std::span<const std::uint8_t> area, const OwnSystem& system) {
+    ContentHash hash;
+    hash.Add(ExtractedImageHeadFor(system.entry));
+    hash.Add(area.subspan(static_cast<std::size_t>(system.dataOffset), system.entry.len));
+    return hash.Hex();
+}
+
 class InstallRun {
   public:
     InstallRun(const PlayerDrive& drive, InstallPayloads payloads, InstallCallbacks callbacks,
@@ -154,8 +163,9 @@ class InstallRun {
     // player's first install).
     OwnSystem started_{};
     OwnSystem ownSystem_{};
-    // The area the tool splits ownSystem_ out of.
-    std::vector<std::uint8_t> toolArea_;
+    // The hash of what the tool must split out of the area it reads: taken where that area is
+    // checked, so that the area need not be held until the tool has run.
+    std::string ownSystemImageHash_;
     bool carriesOurFirmware_ = false;
     // The hash of the backed-up area as the backup holds it.
     std::string areaHash_;
@@ -280,7 +290,7 @@ bool InstallRun::CheckOwnSystem() {
                                     std::string(OwnSystemProblemText(problem))));
     }
     ownSystem_ = started_;
-    toolArea_ = firmwareArea_;
+    ownSystemImageHash_ = ExtractedImageHash(firmwareArea_, ownSystem_);
     const std::optional<OwnSystem> inside =
         SystemInsideOurFirmware(firmwareArea_, started_, payloads_.Loader.Bytes);
     if (!inside) {
@@ -295,18 +305,18 @@ bool InstallRun::CheckOwnSystem() {
         return CheckRoomForPayloads();
     }
     carriesOurFirmware_ = true;
-    std::optional<std::vector<std::uint8_t>> area = AreaForReinstall(*inside);
+    const std::optional<std::vector<std::uint8_t>> area = AreaForReinstall(*inside);
     if (!area) {
         return held_.Fail(FailureOf(FailureCause::UnfinishedInstall, platform::BackupDirectory()));
     }
-    toolArea_ = std::move(*area);
-    if (sorvex::CheckOwnSystem(toolArea_, ownSystem_) != OwnSystemProblem::None) {
+    if (sorvex::CheckOwnSystem(*area, ownSystem_) != OwnSystemProblem::None) {
         return held_.Fail(FailureOf(FailureCause::PlayerDamaged, drive_.Path,
                                     "the system inside this installer's firmware is not whole"));
     }
-    if (const TransferResult failure = SaveToWorkFile(toolArea_, files_.FirmwareDumpPath)) {
+    if (const TransferResult failure = SaveToWorkFile(*area, files_.FirmwareDumpPath)) {
         return held_.Fail(FailureOf(WorkFileCause(failure->Error), files_.FirmwareDumpPath));
     }
+    ownSystemImageHash_ = ExtractedImageHash(*area, ownSystem_);
     return CheckRoomForPayloads();
 }
 
@@ -372,8 +382,8 @@ bool InstallRun::RunTool() {
             FailureOf(FailureCause::ToolFailed, ToolEnding(outcome), outcome.message));
     }
     // What the new firmware is built from must be the very bytes that were checked.
-    if (ReadWorkFile(files_.AppleImagePath, FirmwareDumpSize + ExtractedImageHead + 1) !=
-        ExtractedImageOf(toolArea_, ownSystem_)) {
+    if (HashHex(ReadWorkFile(files_.AppleImagePath, FirmwareDumpSize + ExtractedImageHead + 1)) !=
+        ownSystemImageHash_) {
         return held_.Fail(FailureOf(FailureCause::ToolFailed,
                                     "the image it split out is not the player's own system"));
     }

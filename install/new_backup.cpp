@@ -64,7 +64,7 @@ std::unique_ptr<NewBackup> NewBackup::Begin(const std::string& directory,
 
 NewBackup::NewBackup(const BackupIdentity& identity, std::string path, platform::File file)
     : identity_(identity), path_(std::move(path)), partial_(path_ + ".partial"),
-      file_(std::move(file)), piece_(PieceSize),
+      file_(std::move(file)), piece_(std::in_place, PieceSize),
       writer_(identity, [this](std::span<const std::uint8_t> bytes) { Write(bytes); }) {}
 
 NewBackup::~NewBackup() {
@@ -83,7 +83,7 @@ void NewBackup::Write(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const std::size_t count = std::min(bytes.size(), PieceSize - filled_);
         std::copy_n(bytes.begin(), count,
-                    piece_.Bytes().begin() + static_cast<std::ptrdiff_t>(filled_));
+                    piece_->Bytes().begin() + static_cast<std::ptrdiff_t>(filled_));
         filled_ += count;
         bytes = bytes.subspan(count);
         if (filled_ == PieceSize) {
@@ -94,7 +94,7 @@ void NewBackup::Write(std::span<const std::uint8_t> bytes) {
 
 void NewBackup::WritePiece() {
     // After a failed write nothing more is written; Keep says so.
-    if (!writeFailed_ && filled_ > 0 && !file_.WriteAt(written_, piece_.Bytes().first(filled_))) {
+    if (!writeFailed_ && filled_ > 0 && !file_.WriteAt(written_, piece_->Bytes().first(filled_))) {
         writeFailed_ = true;
     }
     written_ += static_cast<std::int64_t>(filled_);
@@ -105,6 +105,7 @@ std::optional<std::string> NewBackup::Keep(const std::string& areaHash, std::str
     namespace fs = std::filesystem;
     writer_.Finish();
     WritePiece();
+    piece_.reset();
     // A backup counts only once it is on disk.
     if (writeFailed_ || !file_.Flush()) {
         why = "it cannot be written to " + partial_;

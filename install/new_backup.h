@@ -44,7 +44,8 @@ class NewBackup {
     const std::string path_;
     const std::string partial_;
     platform::File file_;
-    platform::AlignedBuffer piece_;
+    // Gone once the file is whole, before it is read back.
+    std::optional<platform::AlignedBuffer> piece_;
     std::size_t filled_ = 0;
     std::int64_t written_ = 0;
     bool writeFailed_ = false;

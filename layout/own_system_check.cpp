@@ -71,17 +71,10 @@ std::string_view OwnSystemProblemText(OwnSystemProblem problem) {
     return "";
 }
 
-std::vector<std::uint8_t> ExtractedImageOf(std::span<const std::uint8_t> firmwareArea,
-                                           const OwnSystem& found) {
-    const std::int64_t dataEnd = found.dataOffset + found.entry.len;
-    if (found.dataOffset < 0 || dataEnd > static_cast<std::int64_t>(firmwareArea.size())) {
-        return {};
-    }
-    std::vector<std::uint8_t> file(ExtractedImageHeadSize + found.entry.len, 0);
-    WriteImageEntry(file, 0, found.entry);
-    const auto data = firmwareArea.begin() + found.dataOffset;
-    std::copy(data, data + found.entry.len, file.begin() + ExtractedImageHeadSize);
-    return file;
+std::array<std::uint8_t, ExtractedImageHeadSize> ExtractedImageHeadFor(const ImageEntry& entry) {
+    std::array<std::uint8_t, ExtractedImageHeadSize> head{};
+    WriteImageEntry(head, 0, entry);
+    return head;
 }
 
 } // namespace sorvex

@@ -4,10 +4,10 @@
 
 #include "disk/firmware_format.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace sorvex {
 
@@ -39,10 +39,8 @@ OwnSystemProblem LocateOwnSystem(std::span<const std::uint8_t> head, std::int64_
 // One English line saying that, and how, the player's own system is damaged.
 std::string_view OwnSystemProblemText(OwnSystemProblem problem);
 
-// The file that extracting image 0 from the area gives: the entry's 40 bytes, zeros up to 0x200,
-// then the image's data. found is what CheckOwnSystem found in this area; empty when its data do
-// not lie in the area.
-std::vector<std::uint8_t> ExtractedImageOf(std::span<const std::uint8_t> firmwareArea,
-                                           const OwnSystem& found);
+// The file that extracting image 0 from an area gives is this head, the entry's 40 bytes and
+// zeros up to 0x200, then the image's data.
+std::array<std::uint8_t, ExtractedImageHeadSize> ExtractedImageHeadFor(const ImageEntry& entry);
 
 } // namespace sorvex
