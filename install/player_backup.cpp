@@ -27,8 +27,8 @@ constexpr std::int64_t AreaBlocks = (AreaLength + TransferBlockSize - 1) / Trans
 constexpr std::uint8_t ZeroBlock = 0;
 constexpr std::uint8_t BytesBlock = 1;
 // What a read of the file asks for at once: large enough that the reads cost nothing beside the
-// hash, small enough to stop promptly when asked to.
-constexpr std::size_t PieceSize = 1024 * 1024;
+// hash, small enough to stop promptly when asked to and to cost little beside what a reader keeps.
+constexpr std::size_t PieceSize = 256 * 1024;
 
 constexpr std::int64_t WholeSectors(std::int64_t length) {
     return (length + SectorSize - 1) / SectorSize * SectorSize;
