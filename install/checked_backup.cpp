@@ -6,6 +6,7 @@
 #include "platform/sha256.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sorvex {
 
@@ -36,7 +37,7 @@ BackupProblem CheckedBackup::Check(const std::string& path, const BackupReadProg
         },
         progress);
     if (problem == BackupProblem::None) {
-        firmware_ = firmware.Gathered();
+        firmware_ = std::move(firmware).Gathered();
         blocks_ = std::move(blocks);
     }
     return problem;

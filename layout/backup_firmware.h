@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace sorvex {
@@ -30,8 +31,8 @@ class BackupFirmwareGathering {
     explicit BackupFirmwareGathering(std::int64_t areaLength);
 
     void Add(std::span<const std::uint8_t> bytes);
-    // Once every byte of the area was added.
-    const BackupFirmware& Gathered() const { return firmware_; }
+    // Once every byte of the area was added; the gathering is spent.
+    BackupFirmware Gathered() && { return std::move(firmware_); }
 
   private:
     // Where the data lie, from the head once it is whole.
