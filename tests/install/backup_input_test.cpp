@@ -220,7 +220,8 @@ TEST(BackupFolder, ABackupDamagedPastItsHeaderIsListedAndRefusedWhenTaken) {
     const Case cases[] = {
         {"a flipped byte in a block", [](auto& b) { b[b.size() / 2] ^= 1; },
          "its bytes are damaged"},
-        {"its last blocks cut off", [](auto& b) { b.resize(b.size() - 40000); }, "cut short"},
+        {"its last blocks cut off", [](auto& b) { b.erase(b.end() - 40000, b.end()); },
+         "cut short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -74,7 +74,7 @@ TEST(BackupFile, RefusesAFileThatIsDamagedCutShortOrNotABackup) {
          BackupProblem::HashMismatch},
         {"a flipped byte in the hash", [](auto& b) { b[b.size() - 1] ^= 1; },
          BackupProblem::HashMismatch},
-        {"its last blocks cut off", [](auto& b) { b.resize(b.size() - 40000); },
+        {"its last blocks cut off", [](auto& b) { b.erase(b.end() - 40000, b.end()); },
          BackupProblem::Truncated},
         {"cut inside its header", [](auto& b) { b.resize(100); }, BackupProblem::Truncated},
         {"another file", [](auto& b) { b[0] = 'X'; }, BackupProblem::NotABackup},
