@@ -192,6 +192,27 @@ TEST(BackupAndRestore, TheBackupOfTheOwnFirmwareIsOfferedOnlyOnAnInstalledPlayer
     EXPECT_EQ(cut.BackupOfOwnFirmware(), failed.BackupPath);
 }
 
+// The backup is written to its file as the area is read: one whose writing fails part way is no
+// backup. The install ends before its first write, and what was written of the file goes.
+TEST(BackupAndRestore, ABackupThatCannotBeWrittenWholeLeavesNoFileAndNothingWritten) {
+    fixtures::TestDirectory directory;
+    Player player(directory);
+    // The file's second piece: of all the writes before the player's, only the backup's pieces
+    // are larger than a block.
+    platform::SetWriteFault([](std::int64_t position, std::size_t count) {
+        return position == fixtures::MiB && count > static_cast<std::size_t>(TransferBlockSize);
+    });
+    const InstallResult failed = player.Install();
+    platform::SetWriteFault({});
+    EXPECT_EQ(failed.Failure.Cause, FailureCause::BackupFailed) << Why(failed);
+    EXPECT_EQ(failed.Failure.Step, InstallStep::KeepBackup);
+    EXPECT_FALSE(failed.Failure.PlayerWritten);
+    EXPECT_NE(failed.Failure.Detail.find("cannot be written to"), std::string::npos)
+        << failed.Failure.Detail;
+    EXPECT_TRUE(fs::is_empty(player.Backups())) << "a file was left in the backups' folder";
+    EXPECT_TRUE(fixtures::ReadFile(player.Image()) == player.Original());
+}
+
 // The restore never holds its backup: it takes each block from the file again as it writes it. A
 // file that changes after it was checked (here, once the writing of the firmware area begins) fails
 // the restore at the changed block: none of that block's bytes reaches the player, which still
