@@ -58,7 +58,7 @@ struct PassedOverBackup {
 struct KeptBackupList {
     // Newest first by the date they record.
     std::vector<KeptBackup> Backups;
-    // Folders, FIFOs, devices, links to nothing, damaged files..., by path.
+    // Folders, FIFOs, devices, links to nothing, files without a backup's header..., by path.
     std::vector<PassedOverBackup> PassedOver;
     // Why the folder could not be listed; None when it was.
     BackupFolderState Folder;
@@ -66,8 +66,9 @@ struct KeptBackupList {
     bool Stopped = false;
 };
 
-// Every file named as a backup in the directory is read whole and checked; only a regular file is
-// ever opened.
+// Every file named as a backup in the directory, known by its header alone: a file whose header is
+// not a backup's is passed over, and one whose header is listed may still be damaged further on,
+// which the reading of the one that is used finds. Only a regular file is ever opened.
 KeptBackupList ListKeptBackups(const std::string& directory,
                                const BackupReadProgress& progress = {});
 

@@ -8,6 +8,7 @@
 #include "disk/firmware_format.h"
 #include "install/backup_match.h"
 #include "install/held_player.h"
+#include "install/new_backup.h"
 #include "install/player_backup.h"
 #include "install/prepare_boot_sector.h"
 #include "install/started_area.h"
@@ -29,6 +30,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 namespace sorvex {
 
@@ -88,6 +90,29 @@ std::vector<std::uint8_t> ReadWorkFile(const std::string& path, std::int64_t lim
     return bytes;
 }
 
+// The stretch of a kept backup's area that an install saves (FirmwareDumpSize bytes), from the
+// file read and checked whole; the rest of the area is passed over as it is read.
+BackupProblem ReadSavedAreaOfBackup(const std::string& path, BackupIdentity& identity,
+                                    std::vector<std::uint8_t>& area) {
+    area.assign(static_cast<std::size_t>(FirmwareDumpSize), 0);
+    return ReadBackup(path, identity, [&area](const BackupBlock& block) {
+        const std::int64_t count = std::min(static_cast<std::int64_t>(block.Bytes.size()),
+                                            FirmwareDumpSize - block.AreaOffset);
+        if (count > 0) {
+            std::copy_n(block.Bytes.begin(), count, area.begin() + block.AreaOffset);
+        }
+    });
+}
+
+// The hash of the file the tool extracts for the system, made without a copy of the image: the
+// system was found whole in the area.
+std::string ExtractedImageHash(std::span<const std::uint8_t> area, const OwnSystem& system) {
+    ContentHash hash;
+    hash.Add(ExtractedImageHeadFor(system.entry));
+    hash.Add(area.subspan(static_cast<std::size_t>(system.dataOffset), system.entry.len));
+    return hash.Hex();
+}
+
 class InstallRun {
   public:
     InstallRun(const PlayerDrive& drive, InstallPayloads payloads, InstallCallbacks callbacks,
@@ -143,8 +168,9 @@ class InstallRun {
     // player's first install).
     OwnSystem started_{};
     OwnSystem ownSystem_{};
-    // The area the tool splits ownSystem_ out of.
-    std::vector<std::uint8_t> toolArea_;
+    // The hash of what the tool must split out of the area it reads: taken where that area is
+    // checked, so that the area need not be held until the tool has run.
+    std::string ownSystemImageHash_;
     bool carriesOurFirmware_ = false;
     std::string backupPath_;
     // What goes to the player, held as it was checked: no work file is read again after its check.
@@ -267,7 +293,7 @@ bool InstallRun::CheckOwnSystem() {
                                     std::string(OwnSystemProblemText(problem))));
     }
     ownSystem_ = started_;
-    toolArea_ = firmwareArea_;
+    ownSystemImageHash_ = ExtractedImageHash(firmwareArea_, ownSystem_);
     const std::optional<OwnSystem> inside =
         SystemInsideOurFirmware(firmwareArea_, started_, payloads_.Loader.Bytes);
     if (!inside) {
@@ -282,18 +308,18 @@ bool InstallRun::CheckOwnSystem() {
         return CheckRoomForPayloads();
     }
     carriesOurFirmware_ = true;
-    std::optional<std::vector<std::uint8_t>> area = AreaForReinstall(*inside);
+    const std::optional<std::vector<std::uint8_t>> area = AreaForReinstall(*inside);
     if (!area) {
         return held_.Fail(FailureOf(FailureCause::UnfinishedInstall, platform::BackupDirectory()));
     }
-    toolArea_ = std::move(*area);
-    if (sorvex::CheckOwnSystem(toolArea_, ownSystem_) != OwnSystemProblem::None) {
+    if (sorvex::CheckOwnSystem(*area, ownSystem_) != OwnSystemProblem::None) {
         return held_.Fail(FailureOf(FailureCause::PlayerDamaged, drive_.Path,
                                     "the system inside this installer's firmware is not whole"));
     }
-    if (const TransferResult failure = SaveToWorkFile(toolArea_, files_.FirmwareDumpPath)) {
+    if (const TransferResult failure = SaveToWorkFile(*area, files_.FirmwareDumpPath)) {
         return held_.Fail(FailureOf(WorkFileCause(failure->Error), files_.FirmwareDumpPath));
     }
+    ownSystemImageHash_ = ExtractedImageHash(*area, ownSystem_);
     return CheckRoomForPayloads();
 }
 
@@ -326,13 +352,15 @@ bool InstallRun::CheckRoomForPayloads() {
 
 std::optional<std::vector<std::uint8_t>> InstallRun::AreaForReinstall(const OwnSystem& inside) {
     const PlayerNow player{drive_.Length, drive_.SectorZero, inside.entry};
-    PlayerBackup original;
+    std::vector<std::uint8_t> original;
     if (OriginalBackup(KeptBackups(platform::BackupDirectory()), [&](const KeptBackup& kept) {
+            // Known by its header; the one taken is read and checked whole, and must say the same.
+            BackupIdentity identity;
             return MatchBackup(kept.Identity, player) == BackupMismatch::None &&
-                   ReadBackup(kept.Path, original) == BackupProblem::None;
+                   ReadSavedAreaOfBackup(kept.Path, identity, original) == BackupProblem::None &&
+                   identity == kept.Identity;
         })) {
-        original.Area.resize(static_cast<std::size_t>(FirmwareDumpSize));
-        return original.Area;
+        return original;
     }
     // The tool reads the saved area only: a system that lies beyond it (in the staged copy of a
     // cut install) can come from the player's backup alone.
@@ -357,8 +385,8 @@ bool InstallRun::RunTool() {
             FailureOf(FailureCause::ToolFailed, ToolEnding(outcome), outcome.message));
     }
     // What the new firmware is built from must be the very bytes that were checked.
-    if (ReadWorkFile(files_.AppleImagePath, FirmwareDumpSize + ExtractedImageHead + 1) !=
-        ExtractedImageOf(toolArea_, ownSystem_)) {
+    if (HashHex(ReadWorkFile(files_.AppleImagePath, FirmwareDumpSize + ExtractedImageHead + 1)) !=
+        ownSystemImageHash_) {
         return held_.Fail(FailureOf(FailureCause::ToolFailed,
                                     "the image it split out is not the player's own system"));
     }
@@ -399,16 +427,29 @@ bool InstallRun::KeepBackup() {
     const BackupIdentity identity{drive_.Length, drive_.SectorZero, started_.entry,
                                   static_cast<std::int64_t>(std::time(nullptr)),
                                   carriesOurFirmware_};
-    BackupWriter writer(identity);
+    std::string why;
+    const std::string directory = platform::BackupDirectory();
+    const std::unique_ptr<NewBackup> backup = NewBackup::Begin(directory, identity, why);
+    if (!backup) {
+        return held_.Fail(FailureOf(FailureCause::BackupFailed, directory, why));
+    }
+    ContentHash area;
     const auto take = [&](std::span<const std::uint8_t> bytes) {
         for (std::size_t done = 0; done < bytes.size(); done += TransferBlockSize) {
-            writer.Add(
-                bytes.subspan(done, std::min<std::size_t>(TransferBlockSize, bytes.size() - done)));
+            const std::span<const std::uint8_t> block =
+                bytes.subspan(done, std::min<std::size_t>(TransferBlockSize, bytes.size() - done));
+            backup->Add(block);
+            area.Add(block);
         }
     };
-    held_.Saw(FirmwareOffset, firmwareArea_);
-    take(firmwareArea_);
-    const auto seen = static_cast<std::int64_t>(firmwareArea_.size());
+    // The backup's blocks are counted from the area's start: what was saved goes in as far as it
+    // fills whole blocks (a cut install's started area need not), the rest is read.
+    const std::int64_t seen =
+        static_cast<std::int64_t>(firmwareArea_.size()) / TransferBlockSize * TransferBlockSize;
+    const std::span<const std::uint8_t> saved =
+        std::span<const std::uint8_t>(firmwareArea_).first(static_cast<std::size_t>(seen));
+    held_.Saw(FirmwareOffset, saved);
+    take(saved);
     const TransferResult failure = ReadPlayerInBlocks(
         player_, FirmwareOffset + seen, PlanEnd - FirmwareOffset - seen, LargeBlockSize,
         ReadFrom::Cache,
@@ -420,10 +461,7 @@ bool InstallRun::KeepBackup() {
     if (failure) {
         return held_.Fail(held_.PlayerFailure(*failure, false));
     }
-    std::string why;
-    const std::string directory = platform::BackupDirectory();
-    const std::optional<std::string> path =
-        sorvex::KeepBackup(directory, identity, writer.Finish(), why);
+    const std::optional<std::string> path = backup->Keep(area.Hex(), why);
     if (!path) {
         return held_.Fail(FailureOf(FailureCause::BackupFailed, directory, why));
     }

@@ -47,7 +47,6 @@ enum class InstallStep {
     RestoreFirmwareArea,  // the backup's bytes around the boot-table sector and the copy
     StartOwnFirmware,     // one sector: the backup's own boot table
     RestoreCopyPlace,     // the backup's bytes where the copy was
-    CheckRestored,        // everything read back and held to the backup
 };
 
 } // namespace sorvex

@@ -6,18 +6,13 @@
 
 #include "disk/disk_map.h"
 #include "disk/little_endian.h"
-#include "install/backup_folder.h"
-#include "payload/catalogue/content_hash.h"
-#include "platform/native_path.h"
 #include "platform/path_kind.h"
-#include "player/transfers.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
 namespace sorvex {
 
@@ -32,14 +27,19 @@ constexpr std::int64_t AreaBlocks = (AreaLength + TransferBlockSize - 1) / Trans
 constexpr std::uint8_t ZeroBlock = 0;
 constexpr std::uint8_t BytesBlock = 1;
 // What a read of the file asks for at once: large enough that the reads cost nothing beside the
-// hash, small enough to stop promptly when asked to.
-constexpr std::size_t PieceSize = 1024 * 1024;
+// hash, small enough to stop promptly when asked to and to cost little beside what a reader keeps.
+constexpr std::size_t PieceSize = 256 * 1024;
 
 constexpr std::int64_t WholeSectors(std::int64_t length) {
     return (length + SectorSize - 1) / SectorSize * SectorSize;
 }
 
-void PutLe64(std::vector<std::uint8_t>& bytes, std::size_t at, std::int64_t value) {
+std::span<const std::uint8_t> ZeroBlockBytes() {
+    static const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(TransferBlockSize), 0);
+    return zeros;
+}
+
+void PutLe64(std::span<std::uint8_t> bytes, std::size_t at, std::int64_t value) {
     PutLe32(bytes, at, static_cast<std::uint32_t>(value));
     PutLe32(bytes, at + 4, static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) >> 32));
 }
@@ -49,10 +49,29 @@ std::int64_t GetLe64(std::span<const std::uint8_t> bytes, std::size_t at) {
                                      std::uint64_t{GetLe32(bytes, at + 4)} << 32);
 }
 
-std::string HashOf(const std::vector<std::uint8_t>& bytes, std::size_t length) {
-    ContentHash hash;
-    hash.Add(std::span<const std::uint8_t>(bytes).first(length));
-    return hash.Hex();
+// The header's fault, if any, named by the first thing that is wrong: `head` holds the file's
+// first bytes, as many of HeaderSize as it has.
+BackupProblem CheckHeader(std::span<const std::uint8_t> head, std::int64_t length) {
+    if (head.size() < Magic.size() || !std::equal(Magic.begin(), Magic.end(), head.begin())) {
+        return BackupProblem::NotABackup;
+    }
+    if (length < static_cast<std::int64_t>(HeaderSize + HashSize)) {
+        return BackupProblem::Truncated;
+    }
+    if (GetLe32(head, 8) != FormatVersion) {
+        return BackupProblem::UnknownVersion;
+    }
+    return BackupProblem::None;
+}
+
+BackupIdentity IdentityOf(std::span<const std::uint8_t> header) {
+    BackupIdentity identity;
+    identity.CarriedOurFirmware = GetLe32(header, 12) == 1;
+    identity.DiskLength = GetLe64(header, 16);
+    identity.Date = GetLe64(header, 24);
+    std::copy_n(header.begin() + 32, SectorSize, identity.SectorZero.begin());
+    identity.OwnSystem = ReadImageEntry(header, 32 + SectorSize);
+    return identity;
 }
 
 // A backup file read front to back in pieces, every byte before its recorded hash hashed as it
@@ -153,36 +172,20 @@ BackupProblem ProblemOfKind(const platform::PathLook& look) {
     return BackupProblem::Unreadable;
 }
 
-// The header, the blocks (into *area unless it is null), the filler and the hash, in the order the
-// file holds them; each fault is named by the first thing that is wrong.
+// The header, the blocks (each handed to take), the filler and the hash, in the order the file
+// holds them; each fault is named by the first thing that is wrong.
 BackupProblem ParseBackup(BackupStream& stream, std::int64_t length, BackupIdentity& identity,
-                          std::vector<std::uint8_t>* area) {
+                          const BackupBlockTake& take) {
     std::vector<std::uint8_t> header(HeaderSize);
-    const std::span<std::uint8_t> head(header);
-    if (length < static_cast<std::int64_t>(Magic.size())) {
-        return BackupProblem::NotABackup;
-    }
-    if (!stream.Take(head.first(Magic.size()))) {
+    const std::span<std::uint8_t> head = std::span(header).first(
+        static_cast<std::size_t>(std::min(length, static_cast<std::int64_t>(HeaderSize))));
+    if (!stream.Take(head)) {
         return stream.Problem();
     }
-    if (!std::equal(Magic.begin(), Magic.end(), header.begin())) {
-        return BackupProblem::NotABackup;
+    if (const BackupProblem problem = CheckHeader(head, length); problem != BackupProblem::None) {
+        return problem;
     }
-    if (length < static_cast<std::int64_t>(HeaderSize + HashSize)) {
-        return BackupProblem::Truncated;
-    }
-    if (!stream.Take(head.subspan(Magic.size()))) {
-        return stream.Problem();
-    }
-    if (GetLe32(header, 8) != FormatVersion) {
-        return BackupProblem::UnknownVersion;
-    }
-    // Where a block goes that is not kept.
-    std::vector<std::uint8_t> passing(area == nullptr ? TransferBlockSize : 0);
-    if (area != nullptr) {
-        area->clear();
-        area->reserve(static_cast<std::size_t>(AreaLength));
-    }
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(TransferBlockSize));
     const std::int64_t end = stream.Hashed();
     for (std::int64_t done = 0; done < AreaLength; done += TransferBlockSize) {
         const auto count = static_cast<std::size_t>(std::min(TransferBlockSize, AreaLength - done));
@@ -194,24 +197,21 @@ BackupProblem ParseBackup(BackupStream& stream, std::int64_t length, BackupIdent
             return stream.Problem();
         }
         if (kind == ZeroBlock) {
-            if (area != nullptr) {
-                area->insert(area->end(), count, 0);
-            }
+            take({done, ZeroBlockBytes().first(count), -1});
             continue;
         }
         if (kind != BytesBlock) {
             return BackupProblem::HashMismatch;
         }
-        if (end - stream.Taken() < static_cast<std::int64_t>(count)) {
+        const std::int64_t at = stream.Taken();
+        if (end - at < static_cast<std::int64_t>(count)) {
             return BackupProblem::Truncated;
         }
-        if (area != nullptr) {
-            area->resize(area->size() + count);
-        }
-        if (!stream.Take(area != nullptr ? std::span(*area).last(count)
-                                         : std::span(passing).first(count))) {
+        const std::span<std::uint8_t> bytes = std::span(block).first(count);
+        if (!stream.Take(bytes)) {
             return stream.Problem();
         }
+        take({done, bytes, at});
     }
     // Anything but the zero filler between the last block and the hash, or a hash of other
     // bytes, is damage.
@@ -228,114 +228,48 @@ BackupProblem ParseBackup(BackupStream& stream, std::int64_t length, BackupIdent
         stream.Hash() != std::string(hashAt, tail.end())) {
         return BackupProblem::HashMismatch;
     }
-    identity.CarriedOurFirmware = GetLe32(header, 12) == 1;
-    identity.DiskLength = GetLe64(header, 16);
-    identity.Date = GetLe64(header, 24);
-    std::copy_n(header.begin() + 32, SectorSize, identity.SectorZero.begin());
-    identity.OwnSystem = ReadImageEntry(header, 32 + SectorSize);
+    identity = IdentityOf(header);
     return BackupProblem::None;
-}
-
-// Looked at before it is opened, so that only a regular file ever is.
-BackupProblem ReadBackupFile(const std::string& path, BackupIdentity& identity,
-                             std::vector<std::uint8_t>* area, const BackupReadProgress& progress) {
-    if (const BackupProblem kind = ProblemOfKind(platform::LookAtPath(path));
-        kind != BackupProblem::None) {
-        return kind;
-    }
-    platform::OpenResult opened = platform::OpenOutsideFile(path);
-    if (opened.error == platform::OpenError::NotADisk) {
-        return BackupProblem::NotAFile;
-    }
-    if (opened.error != platform::OpenError::None) {
-        return opened.error == platform::OpenError::NotFound ? BackupProblem::Missing
-                                                             : BackupProblem::Unreadable;
-    }
-    const std::int64_t length = opened.file.Length();
-    if (length < 0) {
-        return BackupProblem::Unreadable;
-    }
-    if (length > LargestBackupFileSize()) {
-        return BackupProblem::TooLarge;
-    }
-    BackupStream stream(opened.file, length, progress);
-    BackupIdentity read;
-    const BackupProblem problem = ParseBackup(stream, length, read, area);
-    if (problem == BackupProblem::None) {
-        identity = read;
-    }
-    return problem;
-}
-
-// Whether the file holds exactly `bytes`, whose last HashSize bytes are the hash of those before
-// them: read back in pieces and compared as they come.
-bool ReadsBackAs(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    platform::OpenResult opened = platform::OpenOutsideFile(path);
-    const auto length = static_cast<std::int64_t>(bytes.size());
-    if (opened.error != platform::OpenError::None || opened.file.Length() != length ||
-        length < static_cast<std::int64_t>(HashSize)) {
-        return false;
-    }
-    const std::int64_t hashed = length - static_cast<std::int64_t>(HashSize);
-    std::vector<std::uint8_t> piece(PieceSize);
-    ContentHash hash;
-    for (std::int64_t at = 0; at < length; at += static_cast<std::int64_t>(PieceSize)) {
-        const auto count =
-            static_cast<std::size_t>(std::min(static_cast<std::int64_t>(PieceSize), length - at));
-        const std::span<std::uint8_t> read = std::span(piece).first(count);
-        if (opened.file.ReadAt(at, read) != static_cast<std::int64_t>(count) ||
-            !std::equal(read.begin(), read.end(), bytes.begin() + at)) {
-            return false;
-        }
-        if (at < hashed) {
-            hash.Add(read.first(static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(count), hashed - at))));
-        }
-    }
-    return hash.Hex() ==
-           std::string(bytes.end() - static_cast<std::ptrdiff_t>(HashSize), bytes.end());
 }
 
 } // namespace
 
-BackupWriter::BackupWriter(const BackupIdentity& identity) : bytes_(HeaderSize, 0) {
-    std::copy(Magic.begin(), Magic.end(), bytes_.begin());
-    PutLe32(bytes_, 8, FormatVersion);
-    PutLe32(bytes_, 12, identity.CarriedOurFirmware ? 1 : 0);
-    PutLe64(bytes_, 16, identity.DiskLength);
-    PutLe64(bytes_, 24, identity.Date);
-    std::copy(identity.SectorZero.begin(), identity.SectorZero.end(), bytes_.begin() + 32);
-    WriteImageEntry(bytes_, 32 + SectorSize, identity.OwnSystem);
+BackupWriter::BackupWriter(const BackupIdentity& identity, Output output)
+    : output_(std::move(output)) {
+    std::vector<std::uint8_t> header(HeaderSize, 0);
+    std::copy(Magic.begin(), Magic.end(), header.begin());
+    PutLe32(header, 8, FormatVersion);
+    PutLe32(header, 12, identity.CarriedOurFirmware ? 1 : 0);
+    PutLe64(header, 16, identity.DiskLength);
+    PutLe64(header, 24, identity.Date);
+    std::copy(identity.SectorZero.begin(), identity.SectorZero.end(), header.begin() + 32);
+    WriteImageEntry(header, 32 + SectorSize, identity.OwnSystem);
+    Emit(header);
 }
 
 void BackupWriter::Add(std::span<const std::uint8_t> block) {
-    static const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(TransferBlockSize), 0);
-    const bool zero = std::memcmp(block.data(), zeros.data(), block.size()) == 0;
-    bytes_.push_back(zero ? ZeroBlock : BytesBlock);
+    const bool zero = std::memcmp(block.data(), ZeroBlockBytes().data(), block.size()) == 0;
+    const std::uint8_t kind = zero ? ZeroBlock : BytesBlock;
+    Emit(std::span(&kind, 1));
     if (!zero) {
-        bytes_.insert(bytes_.end(), block.begin(), block.end());
+        Emit(block);
     }
 }
 
-std::vector<std::uint8_t> BackupWriter::Finish() {
+void BackupWriter::Finish() {
     // Whole sectors, so the file can be written uncached everywhere.
-    const auto whole =
-        static_cast<std::size_t>(WholeSectors(static_cast<std::int64_t>(bytes_.size() + HashSize)));
-    bytes_.resize(whole - HashSize, 0);
-    const std::string hash = HashOf(bytes_, bytes_.size());
-    bytes_.insert(bytes_.end(), hash.begin(), hash.end());
-    return std::move(bytes_);
+    const std::int64_t whole = WholeSectors(length_ + static_cast<std::int64_t>(HashSize));
+    const std::vector<std::uint8_t> filler(
+        static_cast<std::size_t>(whole - static_cast<std::int64_t>(HashSize) - length_), 0);
+    Emit(filler);
+    const std::string hash = hash_.Hex();
+    output_(std::span(reinterpret_cast<const std::uint8_t*>(hash.data()), hash.size()));
 }
 
-std::vector<std::uint8_t> BackupBytes(const PlayerBackup& backup) {
-    BackupWriter writer(backup.Identity);
-    const std::span<const std::uint8_t> area = backup.Area;
-    for (std::int64_t at = 0; at < AreaLength; at += TransferBlockSize) {
-        writer.Add(
-            area.subspan(static_cast<std::size_t>(at),
-                         static_cast<std::size_t>(std::min(TransferBlockSize, AreaLength - at))));
-    }
-    return writer.Finish();
+void BackupWriter::Emit(std::span<const std::uint8_t> bytes) {
+    hash_.Add(bytes);
+    length_ += static_cast<std::int64_t>(bytes.size());
+    output_(bytes);
 }
 
 std::int64_t LargestBackupFileSize() {
@@ -360,66 +294,75 @@ std::string BackupName(const BackupIdentity& identity) {
     return name;
 }
 
-std::optional<std::string> KeepBackup(const std::string& directory, const BackupIdentity& identity,
-                                      const std::vector<std::uint8_t>& bytes, std::string& why) {
-    namespace fs = std::filesystem;
-    // What is in the way of the folder is named for what it is; making it through a link to
-    // nothing would only say that a file exists.
-    const BackupFolderState folder = LookAtBackupFolder(directory);
-    if (folder.Problem != BackupFolderProblem::None &&
-        folder.Problem != BackupFolderProblem::Missing) {
-        why = BackupFolderText(folder);
-        return std::nullopt;
+BackupProblem BackupFile::Open(const std::string& path) {
+    if (const BackupProblem kind = ProblemOfKind(platform::LookAtPath(path));
+        kind != BackupProblem::None) {
+        return kind;
     }
-    std::error_code error;
-    const fs::path place = platform::NativePath(directory);
-    fs::create_directories(place, error);
-    if (error) {
-        why = "the directory " + directory + " cannot be made: " + error.message();
-        return std::nullopt;
+    platform::OpenResult opened = platform::OpenOutsideFile(path);
+    if (opened.error == platform::OpenError::NotADisk) {
+        return BackupProblem::NotAFile;
     }
-    // A name is free when nothing at all is there under it or its partial name, not even a link
-    // to nothing, which a rename would replace.
-    const auto taken = [&](const std::string& candidate) {
-        std::error_code looked;
-        return fs::exists(fs::symlink_status(place / candidate, looked)) ||
-               fs::exists(fs::symlink_status(place / (candidate + ".partial"), looked));
-    };
-    std::string name = BackupName(identity);
-    const std::string stem =
-        name.substr(0, name.size() - std::string_view(".sorvex-backup").size());
-    for (int again = 2; taken(name); ++again) {
-        name = stem + "-" + std::to_string(again) + ".sorvex-backup";
+    if (opened.error != platform::OpenError::None) {
+        return opened.error == platform::OpenError::NotFound ? BackupProblem::Missing
+                                                             : BackupProblem::Unreadable;
     }
-    const std::string path = platform::Utf8Path(place / name);
-    // Written under another name first, so a backup by its own name is always a whole one.
-    const std::string partial = path + ".partial";
-    if (const TransferResult failure = SaveToWorkFile(bytes, partial)) {
-        fs::remove(platform::NativePath(partial), error);
-        why = "it cannot be written to " + partial;
-        return std::nullopt;
+    const std::int64_t length = opened.file.Length();
+    if (length < 0) {
+        return BackupProblem::Unreadable;
     }
-    fs::rename(platform::NativePath(partial), platform::NativePath(path), error);
-    if (error) {
-        fs::remove(platform::NativePath(partial), error);
-        why = "it cannot be named " + path + ": " + error.message();
-        return std::nullopt;
+    if (length > LargestBackupFileSize()) {
+        return BackupProblem::TooLarge;
     }
-    if (!ReadsBackAs(path, bytes)) {
-        why = "it does not read back as written from " + path;
-        return std::nullopt;
-    }
-    return path;
+    file_ = std::move(opened.file);
+    length_ = length;
+    return BackupProblem::None;
 }
 
-BackupProblem ReadBackup(const std::string& path, PlayerBackup& backup,
-                         const BackupReadProgress& progress) {
-    return ReadBackupFile(path, backup.Identity, &backup.Area, progress);
+BackupProblem BackupFile::ReadIdentity(BackupIdentity& identity,
+                                       const BackupReadProgress& progress) {
+    std::vector<std::uint8_t> header(HeaderSize);
+    const std::span<std::uint8_t> head = std::span(header).first(
+        static_cast<std::size_t>(std::min(length_, static_cast<std::int64_t>(HeaderSize))));
+    const std::int64_t read = file_.ReadAt(0, head);
+    if (read < 0) {
+        return BackupProblem::Unreadable;
+    }
+    if (read < static_cast<std::int64_t>(head.size())) {
+        return BackupProblem::Truncated;
+    }
+    if (!head.empty() && progress && !progress(read, length_)) {
+        return BackupProblem::Stopped;
+    }
+    if (const BackupProblem problem = CheckHeader(head, length_); problem != BackupProblem::None) {
+        return problem;
+    }
+    identity = IdentityOf(header);
+    return BackupProblem::None;
+}
+
+BackupProblem BackupFile::Read(BackupIdentity& identity, const BackupBlockTake& take,
+                               const BackupReadProgress& progress) {
+    BackupStream stream(file_, length_, progress);
+    return ParseBackup(stream, length_, identity, take);
+}
+
+std::int64_t BackupFile::ReadAt(std::int64_t position, std::span<std::uint8_t> into) {
+    return file_.ReadAt(position, into);
 }
 
 BackupProblem ReadBackupIdentity(const std::string& path, BackupIdentity& identity,
                                  const BackupReadProgress& progress) {
-    return ReadBackupFile(path, identity, nullptr, progress);
+    BackupFile file;
+    const BackupProblem problem = file.Open(path);
+    return problem != BackupProblem::None ? problem : file.ReadIdentity(identity, progress);
+}
+
+BackupProblem ReadBackup(const std::string& path, BackupIdentity& identity,
+                         const BackupBlockTake& take, const BackupReadProgress& progress) {
+    BackupFile file;
+    const BackupProblem problem = file.Open(path);
+    return problem != BackupProblem::None ? problem : file.Read(identity, take, progress);
 }
 
 std::string_view BackupProblemText(BackupProblem problem) {
@@ -452,6 +395,8 @@ std::string_view BackupProblemText(BackupProblem problem) {
         return "its bytes are damaged (they do not match its hash)";
     case BackupProblem::Stopped:
         return "its reading was stopped";
+    case BackupProblem::Changed:
+        return "it changed after it was checked";
     case BackupProblem::None:
         break;
     }

@@ -3,12 +3,15 @@
 // (a FIFO, a folder, a file of any size) can keep the player held while it waits or reads. Once the
 // player is held, the backup is checked against it as it is now and everything the restore would
 // write is held to the rules an install's writes are, before anything is written; the player's own
-// system now is the one it starts, or the one inside this installer's firmware.
+// system now is the one it starts, or the one inside this installer's firmware. The backup is never
+// held: its blocks are taken from the file again as they are written, each held to what was
+// checked, a chunk at a time.
 #include "install/restore_run.h"
 
 #include "disk/disk_map.h"
 #include "disk/firmware_format.h"
 #include "install/backup_match.h"
+#include "install/checked_backup.h"
 #include "install/held_player.h"
 #include "install/player_backup.h"
 #include "install/started_area.h"
@@ -20,29 +23,41 @@
 #include "platform/file.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace sorvex {
 
 namespace {
 
+// What the restore writes and reads back at once: a few blocks, so that the backup's bytes are
+// never held beyond them.
+constexpr std::int64_t ChunkSize = 32 * TransferBlockSize;
+
 // The player as a restore sees it.
 struct PlayerAsItIs {
     PlayerNow Now;
-    bool StartsWhole = false;
+    // What it starts, when that is whole; the restore's order is planned from it.
+    std::optional<OwnSystem> Started;
 };
 
-// What the player starts, read through `player` into area and started, which the restore's order
-// is planned from.
-TransferResult LookAtPlayer(platform::File& player, const PlayerDrive& drive,
-                            std::vector<std::uint8_t>& area, OwnSystem& started,
-                            PlayerAsItIs& found, const ProcessMessagesHook& hook) {
+// What the player starts, read through `player`; the firmware area it is read from is handed to
+// `seen`, then goes again.
+TransferResult LookAtPlayer(
+    platform::File& player, const PlayerDrive& drive, PlayerAsItIs& found,
+    const ProcessMessagesHook& hook,
+    const std::function<void(std::span<const std::uint8_t> area)>& seen = {}) {
+    std::vector<std::uint8_t> area;
+    OwnSystem started{};
     OwnSystemProblem problem = OwnSystemProblem::None;
     if (TransferResult failure = ReadStartedArea(player, area, started, problem, hook)) {
         return failure;
     }
-    found.StartsWhole = problem == OwnSystemProblem::None;
+    if (seen) {
+        seen(area);
+    }
     found.Now = {drive.Length, drive.SectorZero, started.entry};
-    if (found.StartsWhole) {
+    if (problem == OwnSystemProblem::None) {
+        found.Started = started;
         if (const std::optional<OwnSystem> inside =
                 SystemInsideOurFirmware(area, started, DecodedLoader())) {
             found.Now.OwnSystem = inside->entry;
@@ -52,7 +67,7 @@ TransferResult LookAtPlayer(platform::File& player, const PlayerDrive& drive,
 }
 
 BackupMismatch RestoreMismatch(const BackupIdentity& backup, const PlayerAsItIs& player) {
-    return MatchBackupToRestore(backup, player.Now, player.StartsWhole);
+    return MatchBackupToRestore(backup, player.Now, player.Started.has_value());
 }
 
 class RestoreRun {
@@ -67,8 +82,12 @@ class RestoreRun {
     bool CheckRestoreWrites();
     bool PlanRestoreOrder();
     bool RestoreAll();
-    // The backup's bytes of one stretch of the disk, written and read back.
+    // The backup's bytes of one stretch of the disk, taken from the file again, written and read
+    // back a chunk at a time.
     bool RestoreStretch(const DiskStretch& stretch);
+    // The backup's area bytes from areaOffset into the chunk, as they were checked; a failure of
+    // the run when they cannot be had.
+    bool TakeChunk(std::int64_t areaOffset, std::span<std::uint8_t> chunk);
 
     HeldPlayer held_;
     // What held_ holds, by the names the steps use.
@@ -76,11 +95,11 @@ class RestoreRun {
     platform::File& player_ = held_.Handle();
     std::string backupPath_;
     // The backup put back.
-    PlayerBackup backup_;
+    CheckedBackup backup_;
     RestoreWrites restore_;
-    // What the player starts now, which the restore's order is planned from.
-    std::vector<std::uint8_t> firmwareArea_;
-    OwnSystem started_{};
+    // What the player starts now, when it is whole, which the restore's order is planned from.
+    std::optional<OwnSystem> started_;
+    std::vector<std::uint8_t> chunk_;
 };
 
 InstallResult RestoreRun::Run(bool eject) {
@@ -91,7 +110,7 @@ InstallResult RestoreRun::Run(bool eject) {
         held_.Step(InstallStep::PlanRestoreOrder, [this] { return PlanRestoreOrder(); }) &&
         !held_.StopBefore(InstallStep::RestoreTable);
     const bool completed = checked && RestoreAll();
-    return held_.Finish(completed, backupPath_, backup_.Identity.SectorZero, eject);
+    return held_.Finish(completed, backupPath_, backup_.Identity().SectorZero, eject);
 }
 
 // Which kept backup is this player's depends on what the player starts now, read here shared
@@ -119,11 +138,9 @@ bool RestoreRun::ChooseBackup() {
             return held_.Fail(held_.PlayerFailure(
                 {TransferSide::Player, TransferAction::Open, opened.error}, false));
         }
-        std::vector<std::uint8_t> area;
-        OwnSystem started{};
         PlayerAsItIs player;
         if (const TransferResult failure =
-                LookAtPlayer(opened.file, drive_, area, started, player, held_.Hook())) {
+                LookAtPlayer(opened.file, drive_, player, held_.Hook())) {
             return held_.Fail(held_.PlayerFailure(*failure, false));
         }
         const auto ofThePlayer = [&](const KeptBackup& backup) {
@@ -137,7 +154,7 @@ bool RestoreRun::ChooseBackup() {
         }
         backupPath_ = original ? original->Path : newest->Path;
     }
-    const BackupProblem problem = ReadBackup(backupPath_, backup_, progress);
+    const BackupProblem problem = backup_.Check(backupPath_, progress);
     if (problem == BackupProblem::Stopped) {
         return held_.Fail(FailureOf(FailureCause::Stopped));
     }
@@ -150,20 +167,39 @@ bool RestoreRun::ChooseBackup() {
 
 // The backup's sector 0 and firmware area are held to what an install's writes are held to; a
 // file made by hand with a valid hash is refused here, with the rule it breaks.
+//
+// The held player's area is read once here, what it starts and then the rest, so that only the
+// sectors that differ from the backup's are written.
 bool RestoreRun::CheckRestoreWrites() {
     PlayerAsItIs player;
-    if (const TransferResult failure =
-            LookAtPlayer(player_, drive_, firmwareArea_, started_, player, held_.Hook())) {
+    std::int64_t seen = 0;
+    TransferResult failure =
+        LookAtPlayer(player_, drive_, player, held_.Hook(), [&](std::span<const std::uint8_t> area) {
+            held_.Saw(FirmwareOffset, area);
+            seen = static_cast<std::int64_t>(area.size());
+        });
+    if (!failure) {
+        failure = ReadPlayerInBlocks(
+            player_, FirmwareOffset + seen, PlanEnd - FirmwareOffset - seen, LargeBlockSize,
+            ReadFrom::Cache,
+            [&](std::int64_t done, std::span<const std::uint8_t> block) {
+                held_.Saw(FirmwareOffset + seen + done, block);
+            },
+            held_.Hook());
+    }
+    if (failure) {
         return held_.Fail(held_.PlayerFailure(*failure, false));
     }
-    const BackupIdentity& identity = backup_.Identity;
+    started_ = player.Started;
+    const BackupIdentity& identity = backup_.Identity();
     if (const BackupMismatch mismatch = RestoreMismatch(identity, player);
         mismatch != BackupMismatch::None) {
         return held_.Fail(FailureOf(FailureCause::BackupUnusable, backupPath_,
                                     BackupMismatchText(mismatch, identity, player.Now)));
     }
-    const RestoreWritesCheck check = sorvex::CheckRestoreWrites(
-        identity.SectorZero, backup_.Area, identity.OwnSystem, drive_.SectorZero, drive_.Length);
+    const RestoreWritesCheck check =
+        sorvex::CheckRestoreWrites(identity.SectorZero, backup_.Firmware(), identity.OwnSystem,
+                                   drive_.SectorZero, drive_.Length);
     if (check.Problem != RestoreWritesProblem::None) {
         return held_.Fail(
             FailureOf(FailureCause::BackupUnusable, backupPath_,
@@ -173,12 +209,8 @@ bool RestoreRun::CheckRestoreWrites() {
 }
 
 bool RestoreRun::PlanRestoreOrder() {
-    std::optional<OwnSystem> started;
-    if (sorvex::CheckOwnSystem(firmwareArea_, started_) == OwnSystemProblem::None) {
-        started = started_;
-    }
     const RestoreOrderProblem problem = PlanRestoreWrites(
-        drive_.SectorZero, started, backup_.Identity.SectorZero, backup_.Area, restore_);
+        drive_.SectorZero, started_, backup_.Identity().SectorZero, backup_.Firmware(), restore_);
     if (problem == RestoreOrderProblem::BackupSystemNotWhole) {
         return held_.Fail(FailureOf(FailureCause::BackupUnusable, backupPath_,
                                     "the firmware it holds does not start a whole system"));
@@ -192,24 +224,45 @@ bool RestoreRun::PlanRestoreOrder() {
     return true;
 }
 
+bool RestoreRun::TakeChunk(std::int64_t areaOffset, std::span<std::uint8_t> chunk) {
+    const BackupProblem problem = backup_.Take(areaOffset, chunk);
+    if (problem == BackupProblem::None) {
+        return true;
+    }
+    const std::int64_t begin = FirmwareOffset + areaOffset;
+    return held_.Fail(
+        FailureOf(FailureCause::BackupUnusable, backupPath_,
+                  std::string(BackupProblemText(problem)) + " (in its bytes for disk bytes " +
+                      std::to_string(begin) + " to " +
+                      std::to_string(begin + static_cast<std::int64_t>(chunk.size())) + ")"));
+}
+
+// Chunks end on the area's block boundaries, so that no block is taken twice within a stretch.
+// Their sectors that differ from the player's are written; the caller's ReadBackWrites proves
+// them.
 bool RestoreRun::RestoreStretch(const DiskStretch& stretch) {
-    const std::span<const std::uint8_t> bytes =
-        std::span<const std::uint8_t>(backup_.Area)
-            .subspan(static_cast<std::size_t>(stretch.Begin - FirmwareOffset),
-                     static_cast<std::size_t>(stretch.End - stretch.Begin));
-    return held_.WriteAndReadBack(stretch.Begin, bytes);
+    chunk_.resize(static_cast<std::size_t>(ChunkSize));
+    for (std::int64_t at = stretch.Begin; at < stretch.End;) {
+        const std::int64_t areaOffset = at - FirmwareOffset;
+        const std::int64_t end =
+            std::min(stretch.End, FirmwareOffset + (areaOffset / ChunkSize + 1) * ChunkSize);
+        const std::span<std::uint8_t> chunk =
+            std::span(chunk_).first(static_cast<std::size_t>(end - at));
+        if (!TakeChunk(areaOffset, chunk) || !held_.WriteChanges(at, chunk)) {
+            return false;
+        }
+        at = end;
+    }
+    return true;
 }
 
 bool RestoreRun::RestoreAll() {
     held_.BeginWriting();
     const auto table = [this] {
         return held_.Step(InstallStep::RestoreTable, [this] {
-            return held_.WriteAndReadBack(0, backup_.Identity.SectorZero);
+            return held_.Flush() && held_.WriteAndReadBack(0, backup_.Identity().SectorZero);
         });
     };
-    Sector ownBootTable{};
-    std::copy_n(backup_.Area.begin() + static_cast<std::ptrdiff_t>(BootTableOffset), SectorSize,
-                ownBootTable.begin());
     return (!restore_.SectorZeroFirst || table()) &&
            held_.Step(InstallStep::StageOwnSystem,
                       [this] {
@@ -221,29 +274,17 @@ bool RestoreRun::RestoreAll() {
            held_.Step(InstallStep::RestoreFirmwareArea,
                       [this] {
                           return std::all_of(
-                              restore_.AroundTheCopy.begin(), restore_.AroundTheCopy.end(),
-                              [this](const DiskStretch& s) { return RestoreStretch(s); });
+                                     restore_.AroundTheCopy.begin(), restore_.AroundTheCopy.end(),
+                                     [this](const DiskStretch& s) { return RestoreStretch(s); }) &&
+                                 held_.ReadBackWrites();
                       }) &&
            held_.Step(InstallStep::StartOwnFirmware,
-                      [&] { return held_.SwitchBootTable(ownBootTable); }) &&
+                      [this] { return held_.SwitchBootTable(restore_.OwnBootTable); }) &&
            held_.Step(InstallStep::RestoreCopyPlace,
-                      [this] { return RestoreStretch(restore_.CopyPlace); }) &&
-           (restore_.SectorZeroFirst || table()) && held_.Step(InstallStep::CheckRestored, [this] {
-               bool sectorZeroHolds = false;
-               bool areaHolds = false;
-               TransferResult failure = PlayerHolds(player_, 0, backup_.Identity.SectorZero,
-                                                    SectorSize, sectorZeroHolds);
-               if (!failure) {
-                   failure = PlayerHolds(player_, FirmwareOffset, backup_.Area, TransferBlockSize,
-                                         areaHolds);
-               }
-               if (failure) {
-                   return held_.Fail(held_.PlayerFailure(*failure, false));
-               }
-               return sectorZeroHolds && areaHolds
-                          ? true
-                          : held_.Fail(FailureOf(FailureCause::ReadBackDiffers, drive_.Path));
-           });
+                      [this] {
+                          return RestoreStretch(restore_.CopyPlace) && held_.ReadBackWrites();
+                      }) &&
+           (restore_.SectorZeroFirst || table());
 }
 
 } // namespace

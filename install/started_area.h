@@ -13,7 +13,8 @@
 namespace sorvex {
 
 // Reads the firmware area as an install saves it and, only where what the player starts lies
-// beyond it, the whole stretch a backup holds. `started` is what the player starts, set when
+// beyond it, the stretch a backup holds up to where its data end (the whole stretch where they
+// do not end inside it). `started` is what the player starts, set when
 // `problem` comes back None; the result is a failed read of the player, if any.
 TransferResult ReadStartedArea(platform::File& player, std::vector<std::uint8_t>& area,
                                OwnSystem& started, OwnSystemProblem& problem,

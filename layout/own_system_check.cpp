@@ -7,35 +7,47 @@
 
 namespace sorvex {
 
-OwnSystemProblem CheckOwnSystem(std::span<const std::uint8_t> firmwareArea, OwnSystem& found) {
-    if (!HasFirmwareHeader(firmwareArea)) {
+OwnSystemProblem LocateOwnSystem(std::span<const std::uint8_t> head, std::int64_t areaLength,
+                                 OwnSystem& located) {
+    if (!HasFirmwareHeader(head)) {
         return OwnSystemProblem::NoHeader;
     }
-    const std::uint16_t version = FirmwareVersion(firmwareArea);
+    const std::uint16_t version = FirmwareVersion(head);
     if (version != FirmwareVersion3) {
         return OwnSystemProblem::NotVersion3;
     }
-    if (firmwareArea.size() < BootTableOffset + ImageEntrySize) {
+    constexpr auto entryEnd = static_cast<std::int64_t>(BootTableOffset + ImageEntrySize);
+    if (areaLength < entryEnd || static_cast<std::int64_t>(head.size()) < entryEnd) {
         return OwnSystemProblem::NotAnImage;
     }
-    const ImageEntry entry = ReadImageEntry(firmwareArea, BootTableOffset);
+    const ImageEntry entry = ReadImageEntry(head, BootTableOffset);
     if (entry.type != AtaImageType) {
         return OwnSystemProblem::NotAnImage;
     }
     const std::int64_t dataOffset = ImageDataOffset(entry, version);
-    const std::int64_t dataEnd = dataOffset + entry.len;
-    if (dataEnd > static_cast<std::int64_t>(firmwareArea.size())) {
+    if (dataOffset + entry.len > areaLength) {
         return OwnSystemProblem::OutsideTheArea;
     }
     if (entry.entryOffset >= entry.len) {
         return OwnSystemProblem::EntryPointOutside;
     }
+    located = {entry, dataOffset};
+    return OwnSystemProblem::None;
+}
+
+OwnSystemProblem CheckOwnSystem(std::span<const std::uint8_t> firmwareArea, OwnSystem& found) {
+    OwnSystem located{};
+    if (const OwnSystemProblem problem =
+            LocateOwnSystem(firmwareArea, static_cast<std::int64_t>(firmwareArea.size()), located);
+        problem != OwnSystemProblem::None) {
+        return problem;
+    }
     const std::span<const std::uint8_t> data =
-        firmwareArea.subspan(static_cast<std::size_t>(dataOffset), entry.len);
-    if (ByteSum(data) != entry.chksum) {
+        firmwareArea.subspan(static_cast<std::size_t>(located.dataOffset), located.entry.len);
+    if (ByteSum(data) != located.entry.chksum) {
         return OwnSystemProblem::ChecksumMismatch;
     }
-    found = {entry, dataOffset};
+    found = located;
     return OwnSystemProblem::None;
 }
 
@@ -59,17 +71,10 @@ std::string_view OwnSystemProblemText(OwnSystemProblem problem) {
     return "";
 }
 
-std::vector<std::uint8_t> ExtractedImageOf(std::span<const std::uint8_t> firmwareArea,
-                                           const OwnSystem& found) {
-    const std::int64_t dataEnd = found.dataOffset + found.entry.len;
-    if (found.dataOffset < 0 || dataEnd > static_cast<std::int64_t>(firmwareArea.size())) {
-        return {};
-    }
-    std::vector<std::uint8_t> file(ExtractedImageHeadSize + found.entry.len, 0);
-    WriteImageEntry(file, 0, found.entry);
-    const auto data = firmwareArea.begin() + found.dataOffset;
-    std::copy(data, data + found.entry.len, file.begin() + ExtractedImageHeadSize);
-    return file;
+std::array<std::uint8_t, ExtractedImageHeadSize> ExtractedImageHeadFor(const ImageEntry& entry) {
+    std::array<std::uint8_t, ExtractedImageHeadSize> head{};
+    WriteImageEntry(head, 0, entry);
+    return head;
 }
 
 } // namespace sorvex

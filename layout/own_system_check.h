@@ -4,10 +4,10 @@
 
 #include "disk/firmware_format.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace sorvex {
 
@@ -30,13 +30,17 @@ struct OwnSystem {
 // found is set only when the answer is None.
 OwnSystemProblem CheckOwnSystem(std::span<const std::uint8_t> firmwareArea, OwnSystem& found);
 
+// The checks of CheckOwnSystem but the checksum, for an area of areaLength bytes of which only its
+// head is at hand (the bytes up to the end of boot-table entry 0 at least): where the data lie.
+// located is set only when the answer is None.
+OwnSystemProblem LocateOwnSystem(std::span<const std::uint8_t> head, std::int64_t areaLength,
+                                 OwnSystem& located);
+
 // One English line saying that, and how, the player's own system is damaged.
 std::string_view OwnSystemProblemText(OwnSystemProblem problem);
 
-// The file that extracting image 0 from the area gives: the entry's 40 bytes, zeros up to 0x200,
-// then the image's data. found is what CheckOwnSystem found in this area; empty when its data do
-// not lie in the area.
-std::vector<std::uint8_t> ExtractedImageOf(std::span<const std::uint8_t> firmwareArea,
-                                           const OwnSystem& found);
+// The file that extracting image 0 from an area gives is this head, the entry's 40 bytes and
+// zeros up to 0x200, then the image's data.
+std::array<std::uint8_t, ExtractedImageHeadSize> ExtractedImageHeadFor(const ImageEntry& entry);
 
 } // namespace sorvex

@@ -29,11 +29,12 @@ std::int64_t DataEnd(const OwnSystem& system) {
 RestoreOrderProblem PlanRestoreWrites(const Sector& nowSectorZero,
                                       const std::optional<OwnSystem>& started,
                                       const Sector& backupSectorZero,
-                                      std::span<const std::uint8_t> backupArea,
-                                      RestoreWrites& writes) {
+                                      const BackupFirmware& backupFirmware, RestoreWrites& writes) {
     OwnSystem original{};
-    if (CheckOwnSystem(backupArea.first(static_cast<std::size_t>(FirmwareDumpSize)), original) !=
-        OwnSystemProblem::None) {
+    const std::int64_t table = FirmwareOffset + static_cast<std::int64_t>(BootTableOffset);
+    if (static_cast<std::int64_t>(backupFirmware.Head.size()) <
+            table - FirmwareOffset + SectorSize ||
+        CheckBackupSystem(backupFirmware, FirmwareDumpSize, original) != OwnSystemProblem::None) {
         return RestoreOrderProblem::BackupSystemNotWhole;
     }
     const std::int64_t liveEnd = started ? DataEnd(*started) : FirmwareOffset;
@@ -49,14 +50,11 @@ RestoreOrderProblem PlanRestoreWrites(const Sector& nowSectorZero,
         return RestoreOrderProblem::NoStagingPlace;
     }
 
-    const auto data =
-        backupArea.subspan(static_cast<std::size_t>(original.dataOffset), original.entry.len);
     writes.StagingPosition = place;
-    writes.StagedSystem.assign(data.begin(), data.end());
-    writes.StagedSystem.resize(static_cast<std::size_t>(copyLength), 0);
-    const std::int64_t table = FirmwareOffset + static_cast<std::int64_t>(BootTableOffset);
-    std::copy_n(backupArea.begin() + static_cast<std::ptrdiff_t>(BootTableOffset), SectorSize,
-                writes.StagedBootTable.begin());
+    writes.StagedSystem = backupFirmware.SystemData;
+    std::copy_n(backupFirmware.Head.begin() + static_cast<std::ptrdiff_t>(BootTableOffset),
+                SectorSize, writes.OwnBootTable.begin());
+    writes.StagedBootTable = writes.OwnBootTable;
     ImageEntry staged = original.entry;
     staged.devOffset = static_cast<std::uint32_t>(place - FirmwareOffset - Version3DataShift);
     WriteImageEntry(writes.StagedBootTable, 0, staged);

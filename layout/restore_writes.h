@@ -9,22 +9,25 @@
 
 #include "disk/disk_stretch.h"
 #include "disk/sector.h"
+#include "layout/backup_firmware.h"
 #include "layout/own_system_check.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 namespace sorvex {
 
 struct RestoreWrites {
     bool SectorZeroFirst = false;
     std::int64_t StagingPosition = 0;
-    // The backup's own system, zero-filled to whole sectors.
-    std::vector<std::uint8_t> StagedSystem;
+    // The backup's own system, zero-filled to whole sectors: the SystemData of the BackupFirmware
+    // the writes were planned from, which must outlive them.
+    std::span<const std::uint8_t> StagedSystem;
     // The backup's boot-table sector with entry 0 pointing at the copy.
     Sector StagedBootTable{};
+    // The backup's own boot-table sector, as it is written last but the copy's place.
+    Sector OwnBootTable{};
     // The backup's area but its boot-table sector and the copy's place, written while the player
     // starts the copy.
     std::vector<DiskStretch> AroundTheCopy;
@@ -39,12 +42,11 @@ enum class RestoreOrderProblem {
 };
 
 // nowSectorZero and started: the player as it is (started: what it starts now, or nothing when
-// it starts nothing whole); backupSectorZero and backupArea: disk bytes FirmwareOffset to
-// PlanEnd as the backup holds them.
+// it starts nothing whole); backupSectorZero and backupFirmware: what the backup holds of sector 0
+// and of disk bytes FirmwareOffset to PlanEnd.
 RestoreOrderProblem PlanRestoreWrites(const Sector& nowSectorZero,
                                       const std::optional<OwnSystem>& started,
                                       const Sector& backupSectorZero,
-                                      std::span<const std::uint8_t> backupArea,
-                                      RestoreWrites& writes);
+                                      const BackupFirmware& backupFirmware, RestoreWrites& writes);
 
 } // namespace sorvex

@@ -8,7 +8,6 @@
 #include "disk/little_endian.h"
 #include "layout/boot_sector.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace sorvex {
@@ -42,7 +41,7 @@ bool SameMusicPartition(const Sector& a, const Sector& b) {
 }
 
 RestoreWritesCheck CheckRestoreWrites(const Sector& backupSectorZero,
-                                      std::span<const std::uint8_t> backupArea,
+                                      const BackupFirmware& backupFirmware,
                                       const ImageEntry& recordedSystem,
                                       const Sector& playerSectorZero, std::int64_t diskLength) {
     RestoreWritesCheck check;
@@ -66,11 +65,9 @@ RestoreWritesCheck CheckRestoreWrites(const Sector& backupSectorZero,
     }
     // The player reads its system only from inside the firmware partition the table gives it.
     const PartitionEntry firmware = ReadPartitionEntry(backupSectorZero, 1);
-    const auto partition = static_cast<std::size_t>(
-        std::min<std::int64_t>(std::int64_t{firmware.sectorCount} * SectorSize,
-                               static_cast<std::int64_t>(backupArea.size())));
     OwnSystem started{};
-    check.System = CheckOwnSystem(backupArea.first(partition), started);
+    check.System =
+        CheckBackupSystem(backupFirmware, std::int64_t{firmware.sectorCount} * SectorSize, started);
     if (check.System != OwnSystemProblem::None) {
         check.Problem = RestoreWritesProblem::OwnSystemNotWhole;
         return check;

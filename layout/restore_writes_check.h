@@ -6,11 +6,11 @@
 
 #include "disk/firmware_format.h"
 #include "disk/sector.h"
+#include "layout/backup_firmware.h"
 #include "layout/own_system_check.h"
 #include "layout/plan_check.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 namespace sorvex {
@@ -34,12 +34,12 @@ struct RestoreWritesCheck {
 // Whether two sectors 0 put the music partition (entry 2) at the same place with the same length.
 bool SameMusicPartition(const Sector& a, const Sector& b);
 
-// backupSectorZero and backupArea (disk bytes FirmwareOffset to PlanEnd) are what the restore
-// writes; recordedSystem the boot-table entry the backup records. playerSectorZero and
-// diskLength: the player as it is now. A player that carries the sector 0 an install writes has
-// lost its own disk signature; any backup's is taken there.
+// backupSectorZero and the area backupFirmware was gathered from (disk bytes FirmwareOffset to
+// PlanEnd) are what the restore writes; recordedSystem the boot-table entry the backup records.
+// playerSectorZero and diskLength: the player as it is now. A player that carries the sector 0 an
+// install writes has lost its own disk signature; any backup's is taken there.
 RestoreWritesCheck CheckRestoreWrites(const Sector& backupSectorZero,
-                                      std::span<const std::uint8_t> backupArea,
+                                      const BackupFirmware& backupFirmware,
                                       const ImageEntry& recordedSystem,
                                       const Sector& playerSectorZero, std::int64_t diskLength);
 

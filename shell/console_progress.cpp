@@ -75,8 +75,6 @@ const char* StepName(InstallStep step) {
         return "Starting the player from its own firmware";
     case InstallStep::RestoreCopyPlace:
         return "Writing the backup where the copy was";
-    case InstallStep::CheckRestored:
-        return "Reading everything back";
     }
     return "";
 }

@@ -388,6 +388,12 @@ std::string AdviceFor(const InstallFailure& failure, Operation operation) {
         return "Name the backup file (sorvex-install --restore FILE; --list-backups shows them), "
                "or set SORVEX_BACKUP_DIR to where the backups are.";
     case FailureCause::BackupUnusable:
+        // Once writing, only a backup that changed or became unreadable since its check is
+        // refused; the restore's order still leaves a player that starts.
+        if (failure.PlayerWritten) {
+            return "The player still starts its own system. Make sure that no program changes the "
+                   "backup while it is restored, then run the restore again.";
+        }
         return "Choose another backup of this player (sorvex-install --list-backups); nothing was "
                "written to the player.";
     case FailureCause::WriteFailed:

@@ -129,7 +129,7 @@ TEST(BackupFolder, AFolderThatIsALinkToNothingIsNamedSo) {
         EXPECT_EQ(BackupFolderText(ListKeptBackups(c.folder).Folder), c.says);
         std::string why;
         const PlayerBackup backup = target.player.BackupOfOriginal();
-        EXPECT_FALSE(KeepBackup(c.folder, backup.Identity, BackupBytes(backup), why));
+        EXPECT_FALSE(KeepBackupIn(c.folder, backup, why));
         EXPECT_EQ(why, c.says);
         EXPECT_FALSE(fs::exists(gone)) << "it was made through the link";
         fixtures::ScopedVariable backups("SORVEX_BACKUP_DIR", c.folder);

@@ -10,6 +10,7 @@
 #include "tests/install/restore_target.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace sorvex {
@@ -53,11 +54,11 @@ TEST(BackupFileSize, OnlyAFileThatCanBeABackupIsRead) {
         SCOPED_TRACE(c.name);
         int piecesRead = 0;
         PlayerBackup read;
-        EXPECT_EQ(ReadBackup(c.path, read,
-                             [&](std::int64_t, std::int64_t) {
-                                 ++piecesRead;
-                                 return true;
-                             }),
+        EXPECT_EQ(ReadWholeBackup(c.path, read,
+                                  [&](std::int64_t, std::int64_t) {
+                                      ++piecesRead;
+                                      return true;
+                                  }),
                   c.problem);
         if (c.problem == BackupProblem::None) {
             EXPECT_TRUE(read.Area == largest.Area);
@@ -138,8 +139,7 @@ TEST(BackupFolder, KeepingABackupNamesWhatIsInTheWayOfItsFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string why;
-        const std::optional<std::string> kept =
-            KeepBackup(c.folder, ZeroBackup().Identity, BackupBytes(ZeroBackup()), why);
+        const std::optional<std::string> kept = KeepBackupIn(c.folder, ZeroBackup(), why);
         EXPECT_EQ(why, c.says);
         EXPECT_EQ(kept.has_value(), c.says.empty());
         EXPECT_TRUE(fixtures::ReadFile(file) == fixtures::Bytes({1, 2, 3}));
@@ -179,27 +179,70 @@ TEST(BackupFolder, WhatIsNotABackupFileInTheFolderIsPassedOver) {
     RestoreTarget target;
     const std::string folder = target.player.Backups();
     fs::create_directories(folder);
-    const std::vector<std::uint8_t> good = BackupBytes(target.player.BackupOfOriginal());
+    std::vector<std::uint8_t> good = BackupBytes(target.player.BackupOfOriginal());
     fixtures::WriteFile(folder + "/good.sorvex-backup", good);
     fs::create_directory(folder + "/a-folder.sorvex-backup");
-    std::vector<std::uint8_t> damaged = good;
-    damaged[damaged.size() / 2] ^= 1;
-    fixtures::WriteFile(folder + "/damaged.sorvex-backup", damaged);
     fixtures::WriteFile(folder + "/empty.sorvex-backup", {});
+    good[8] = 2;
+    fixtures::WriteFile(folder + "/later-format.sorvex-backup", good);
 
     const KeptBackupList list = ListKeptBackups(folder);
     EXPECT_EQ(list.Folder.Problem, BackupFolderProblem::None);
     ASSERT_EQ(list.Backups.size(), 1u);
     EXPECT_EQ(fs::path(list.Backups[0].Path).filename(), "good.sorvex-backup");
-    EXPECT_EQ(PassedOverByName(list), (std::vector<std::pair<std::string, BackupProblem>>{
-                                          {"a-folder.sorvex-backup", BackupProblem::Folder},
-                                          {"damaged.sorvex-backup", BackupProblem::HashMismatch},
-                                          {"empty.sorvex-backup", BackupProblem::NotABackup}}));
+    EXPECT_EQ(PassedOverByName(list),
+              (std::vector<std::pair<std::string, BackupProblem>>{
+                  {"a-folder.sorvex-backup", BackupProblem::Folder},
+                  {"empty.sorvex-backup", BackupProblem::NotABackup},
+                  {"later-format.sorvex-backup", BackupProblem::UnknownVersion}}));
 
     const InstallResult restored = target.player.Restore();
     ASSERT_TRUE(restored.Succeeded) << Why(restored);
     EXPECT_EQ(fs::path(restored.BackupPath).filename(), "good.sorvex-backup");
     EXPECT_TRUE(fixtures::ReadFile(target.player.Image()) == target.player.Original());
+}
+
+// A list knows a backup by its header alone; a file damaged further on is listed, and a restore
+// that takes it (here, the newest) reads it whole and refuses it with its damage, nothing written.
+TEST(BackupFolder, ABackupDamagedPastItsHeaderIsListedAndRefusedWhenTaken) {
+    RestoreTarget target;
+    const std::string folder = target.player.Backups();
+    fs::create_directories(folder);
+    const PlayerBackup original = target.player.BackupOfOriginal();
+    fixtures::WriteFile(folder + "/good.sorvex-backup", BackupBytes(original));
+    PlayerBackup newer = original;
+    newer.Identity.Date += 60;
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a flipped byte in a block", [](auto& b) { b[b.size() / 2] ^= 1; },
+         "its bytes are damaged"},
+        {"its last blocks cut off", [](auto& b) { b.erase(b.end() - 40000, b.end()); },
+         "cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes = BackupBytes(newer);
+        c.damage(bytes);
+        const std::string damaged = folder + "/damaged.sorvex-backup";
+        fixtures::WriteFile(damaged, bytes);
+
+        const KeptBackupList list = ListKeptBackups(folder);
+        ASSERT_EQ(list.Backups.size(), 2u);
+        EXPECT_EQ(list.Backups[0].Path, damaged);
+        EXPECT_TRUE(list.PassedOver.empty());
+        const InstallResult refused = target.player.Restore();
+        target.ExpectRefused(refused, FailureCause::BackupUnusable, InstallStep::ChooseBackup,
+                             c.says);
+        EXPECT_EQ(refused.Failure.Subject, damaged);
+        fs::remove(damaged);
+    }
+    const InstallResult restored = target.player.Restore();
+    ASSERT_TRUE(restored.Succeeded) << Why(restored);
+    EXPECT_EQ(fs::path(restored.BackupPath).filename(), "good.sorvex-backup");
 }
 
 // The window looks for a backup to offer as soon as it finds a player that carries this

@@ -8,6 +8,8 @@
 #include "disk/sector.h"
 #include "install/install_session.h"
 #include "install/player_backup.h"
+#include "payload/catalogue/carried_payloads.h"
+#include "payload/catalogue/payload_store.h"
 #include "platform/write_fault.h"
 #include "tests/fixtures/boot_model.h"
 #include "tests/fixtures/bytes.h"
@@ -16,6 +18,7 @@
 #include "tests/install/backup_test_player.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace sorvex {
@@ -30,7 +33,7 @@ BackupProblem ReadAsFile(const std::vector<std::uint8_t>& bytes, PlayerBackup& b
     fixtures::TestDirectory directory;
     const std::string path = directory.File("made.sorvex-backup");
     fixtures::WriteFile(path, bytes);
-    return ReadBackup(path, backup);
+    return ReadWholeBackup(path, backup);
 }
 
 PlayerBackup MadeUpBackup() {
@@ -71,7 +74,7 @@ TEST(BackupFile, RefusesAFileThatIsDamagedCutShortOrNotABackup) {
          BackupProblem::HashMismatch},
         {"a flipped byte in the hash", [](auto& b) { b[b.size() - 1] ^= 1; },
          BackupProblem::HashMismatch},
-        {"its last blocks cut off", [](auto& b) { b.resize(b.size() - 40000); },
+        {"its last blocks cut off", [](auto& b) { b.erase(b.end() - 40000, b.end()); },
          BackupProblem::Truncated},
         {"cut inside its header", [](auto& b) { b.resize(100); }, BackupProblem::Truncated},
         {"another file", [](auto& b) { b[0] = 'X'; }, BackupProblem::NotABackup},
@@ -99,7 +102,7 @@ TEST(BackupAndRestore, AnInstallKeepsABackupAndARestoreGivesTheOriginalDiskBack)
     EXPECT_EQ(fs::path(installed.BackupPath).filename().string().rfind("player-efbeadde-96MiB-", 0),
               0u);
     PlayerBackup backup;
-    ASSERT_EQ(ReadBackup(installed.BackupPath, backup), BackupProblem::None);
+    ASSERT_EQ(ReadWholeBackup(installed.BackupPath, backup), BackupProblem::None);
     EXPECT_TRUE(std::equal(backup.Identity.SectorZero.begin(), backup.Identity.SectorZero.end(),
                            original.begin()));
     EXPECT_TRUE(
@@ -187,6 +190,108 @@ TEST(BackupAndRestore, TheBackupOfTheOwnFirmwareIsOfferedOnlyOnAnInstalledPlayer
     const InstallResult failed = cut.InstallCutAfterTheFirstSwitch();
     ASSERT_TRUE(failed.Failure.PlayerWritten) << Why(failed);
     EXPECT_EQ(cut.BackupOfOwnFirmware(), failed.BackupPath);
+}
+
+// The backup is written to its file as the area is read: one whose writing fails part way is no
+// backup. The install ends before its first write, and what was written of the file goes.
+TEST(BackupAndRestore, ABackupThatCannotBeWrittenWholeLeavesNoFileAndNothingWritten) {
+    fixtures::TestDirectory directory;
+    Player player(directory);
+    // The file's second piece: of all the writes before the player's, only the backup's pieces
+    // are larger than a block.
+    platform::SetWriteFault([](std::int64_t position, std::size_t count) {
+        return position == fixtures::MiB && count > static_cast<std::size_t>(TransferBlockSize);
+    });
+    const InstallResult failed = player.Install();
+    platform::SetWriteFault({});
+    EXPECT_EQ(failed.Failure.Cause, FailureCause::BackupFailed) << Why(failed);
+    EXPECT_EQ(failed.Failure.Step, InstallStep::KeepBackup);
+    EXPECT_FALSE(failed.Failure.PlayerWritten);
+    EXPECT_NE(failed.Failure.Detail.find("cannot be written to"), std::string::npos)
+        << failed.Failure.Detail;
+    EXPECT_TRUE(fs::is_empty(player.Backups())) << "a file was left in the backups' folder";
+    EXPECT_TRUE(fixtures::ReadFile(player.Image()) == player.Original());
+}
+
+// The restore never holds its backup: it takes each block from the file again as it writes it. A
+// file that changes after it was checked (here, once the writing of the firmware area begins) fails
+// the restore at the changed block: none of that block's bytes reaches the player, which still
+// starts its own system, and the backup put back as it was restores it.
+TEST(BackupAndRestore, ABackupChangedAfterItsCheckFailsTheRestoreBeforeTheChangeIsWritten) {
+    fixtures::TestDirectory directory;
+    Player player(directory);
+    const InstallResult installed = player.Install();
+    ASSERT_TRUE(installed.Succeeded) << Why(installed);
+    const std::string backup = installed.BackupPath;
+    const Bytes kept = fixtures::ReadFile(backup);
+    // A block of the player's own system, which the firmware area's step writes.
+    constexpr std::int64_t ChangedBlock = 2 * TransferBlockSize;
+    std::int64_t storedAt = -1;
+    BackupIdentity identity;
+    ASSERT_EQ(ReadBackup(backup, identity,
+                         [&](const BackupBlock& block) {
+                             if (block.AreaOffset == ChangedBlock) {
+                                 storedAt = block.FileOffset;
+                             }
+                         }),
+              BackupProblem::None);
+    ASSERT_GE(storedAt, 0) << "the block is stored as nothing";
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a byte of the block rewritten",
+         [&] {
+             fixtures::WriteBytes(backup, storedAt + 100,
+                                  {static_cast<std::uint8_t>(
+                                      kept[static_cast<std::size_t>(storedAt) + 100] ^ 0xFF)});
+         }},
+        {"the file cut short inside the block",
+         [&] { fs::resize_file(backup, static_cast<std::uintmax_t>(storedAt + 100)); }},
+    };
+    const Bytes ownSystem = fixtures::StartedImage(player.Original());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallCallbacks callbacks;
+        callbacks.Progress = [&, changed = false](InstallStep step, std::int64_t,
+                                                  std::int64_t) mutable {
+            if (step == InstallStep::RestoreFirmwareArea && !changed) {
+                c.change();
+                changed = true;
+            }
+        };
+        std::vector<fixtures::JournalEntry> journal;
+        InstallResult failed;
+        {
+            fixtures::DiskJournal recorded(player.Image());
+            failed = player.Restore(backup, callbacks);
+            journal = recorded.Entries();
+        }
+        EXPECT_FALSE(failed.Succeeded);
+        EXPECT_EQ(failed.Failure.Cause, FailureCause::BackupUnusable) << Why(failed);
+        EXPECT_EQ(failed.Failure.Step, InstallStep::RestoreFirmwareArea) << Why(failed);
+        EXPECT_TRUE(failed.Failure.PlayerWritten);
+        EXPECT_NE(failed.Failure.Detail.find("it changed after it was checked"), std::string::npos)
+            << failed.Failure.Detail;
+        const std::int64_t blockBegin = FirmwareOffset + ChangedBlock;
+        for (const fixtures::JournalEntry& entry : journal) {
+            const auto end = entry.position + static_cast<std::int64_t>(entry.bytes.size());
+            EXPECT_TRUE(end <= blockBegin || entry.position >= blockBegin + TransferBlockSize)
+                << "a write of bytes " << entry.position << " to " << end;
+        }
+        const Bytes disk = fixtures::ReadFile(player.Image());
+        EXPECT_TRUE(
+            fixtures::StartPlayer(disk, ownSystem, DecodedLoader(), CarriedKernel()).OwnSystem)
+            << "the player does not start its own system";
+
+        fixtures::WriteFile(backup, kept);
+        const InstallResult restored = player.Restore(backup);
+        ASSERT_TRUE(restored.Succeeded) << Why(restored);
+        EXPECT_TRUE(fixtures::ReadFile(player.Image()) == player.Original());
+        ASSERT_TRUE(player.Install().Succeeded);
+    }
 }
 
 TEST(BackupAndRestore, ARestoreRefusesABackupItCannotUseAndWritesNothing) {

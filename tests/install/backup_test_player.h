@@ -10,6 +10,7 @@
 #include "platform/write_fault.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/player_test_disk.h"
+#include "tests/install/backup_bytes.h"
 
 #include <algorithm>
 #include <optional>

@@ -166,17 +166,26 @@ TEST(CheckOwnSystem, EachProblemHasItsOwnLine) {
     }
 }
 
-TEST(ExtractedImageOf, IsTheEntryThenZerosThenTheData) {
+// The file extracting image 0 gives: ExtractedImageHead, then the data CheckOwnSystem found.
+Bytes ExtractedImage(const Bytes& area, const OwnSystem& found) {
+    const auto head = ExtractedImageHeadFor(found.entry);
+    Bytes file(head.begin(), head.end());
+    file.insert(file.end(), area.begin() + found.dataOffset,
+                area.begin() + found.dataOffset + found.entry.len);
+    return file;
+}
+
+TEST(ExtractedImage, IsTheEntryThenZerosThenTheData) {
     const Bytes area = GoodArea();
     OwnSystem found{};
     ASSERT_EQ(CheckOwnSystem(area, found), OwnSystemProblem::None);
     Bytes expected(area.begin() + EntryAt, area.begin() + EntryAt + 40);
     expected.resize(0x200, 0);
     expected.insert(expected.end(), area.begin() + DataAt, area.begin() + DataAt + DataLength);
-    EXPECT_EQ(ExtractedImageOf(area, found), expected);
+    EXPECT_EQ(ExtractedImage(area, found), expected);
 }
 
-TEST(ExtractedImageOf, IsWhatTheToolExtractsFromTheMadeUpFirmware) {
+TEST(ExtractedImage, IsWhatTheToolExtractsFromTheMadeUpFirmware) {
     fixtures::TestDirectory directory;
     const std::string firmware = directory.File("firmware.bin");
     ASSERT_TRUE(fixtures::BuildFirmware(firmware));
@@ -194,7 +203,7 @@ TEST(ExtractedImageOf, IsWhatTheToolExtractsFromTheMadeUpFirmware) {
                             fixtures::Quoted(extracted) + " -e 0 " + fixtures::Quoted(areaFile) +
                             fixtures::DiscardOutput),
               0);
-    const Bytes ours = ExtractedImageOf(area, found);
+    const Bytes ours = ExtractedImage(area, found);
     EXPECT_EQ(ours, fixtures::ReadFile(extracted));
     // The system image is the first thing in the image's data.
     const Bytes system = fixtures::MadeUpSystemImage();

@@ -30,6 +30,12 @@ InstallFailure Failure(FailureCause cause, std::string subject = "", std::string
     return failure;
 }
 
+// The failure as it ends a run that had written to the player.
+InstallFailure Written(InstallFailure failure) {
+    failure.PlayerWritten = true;
+    return failure;
+}
+
 InstallFailure KernelTooLarge(std::int64_t room) {
     InstallFailure failure = Failure(FailureCause::KernelTooLarge, "/home/me/Image");
     failure.BytesNeeded = 7340032;
@@ -185,6 +191,18 @@ const Case Cases[] = {
      "This user may not read and write the player (/dev/sdb)",
      "アイポッドを読み書きする権限がありません (/dev/sdb)",
      "Run the restore again with root rights.", Operation::Restore},
+    // A backup that changed after its check, found as the restore took it again to write it.
+    {Written(Failure(FailureCause::BackupUnusable, "/b.sorvex-backup",
+                     "it changed after it was checked (in its bytes for disk bytes 49664 to "
+                     "1081344)",
+                     -1, InstallStep::RestoreFirmwareArea)),
+     "The backup /b.sorvex-backup cannot be used: it changed after it was checked (in its bytes "
+     "for disk bytes 49664 to 1081344)",
+     "バックアップを使えません (/b.sorvex-backup): it changed after it was checked (in its bytes "
+     "for disk bytes 49664 to 1081344)",
+     "The player still starts its own system. Make sure that no program changes the backup while "
+     "it is restored, then run the restore again.",
+     Operation::Restore},
 };
 
 TEST(InstallReasons, EachCauseHasItsOwnWordsInBothLanguagesAndAdvice) {
