@@ -176,6 +176,8 @@ class InstallRun {
     // What goes to the player, held as it was checked: no work file is read again after its check.
     Sector newSectorZero_{};
     std::vector<std::uint8_t> newFirmware_;
+    // Where what was read of the player before the tool ran ends.
+    std::int64_t readBeforeTheTool_ = 0;
     FirmwareWrites writes_;
 };
 
@@ -417,6 +419,8 @@ bool InstallRun::PlanWriteOrder() {
         return held_.Fail(FailureOf(FailureCause::PlayerDoesNotFit, drive_.Path,
                                     std::string(WriteOrderProblemText(problem))));
     }
+    // The writes hold the firmware as it goes to the player.
+    std::vector<std::uint8_t>().swap(newFirmware_);
     return true;
 }
 
@@ -450,6 +454,9 @@ bool InstallRun::KeepBackup() {
         std::span<const std::uint8_t>(firmwareArea_).first(static_cast<std::size_t>(seen));
     held_.Saw(FirmwareOffset, saved);
     take(saved);
+    readBeforeTheTool_ = FirmwareOffset + seen;
+    // Nothing after the backup needs the saved area: it goes before the rest is read.
+    std::vector<std::uint8_t>().swap(firmwareArea_);
     const TransferResult failure = ReadPlayerInBlocks(
         player_, FirmwareOffset + seen, PlanEnd - FirmwareOffset - seen, LargeBlockSize,
         ReadFrom::Cache,
@@ -469,9 +476,11 @@ bool InstallRun::KeepBackup() {
     return true;
 }
 
-// Between the checks and now another program may have written the disk around our hold (a plain
-// open is not kept out by it): every sector that the writes are about to replace must still be
-// what the checks, the new firmware and the backup were made from. The rest is not written.
+// While the tool ran and the new firmware was checked, another program may have written the disk
+// around our hold (a plain open is not kept out by it): every sector that the writes are about to
+// replace and that was read before then (sector 0 and the saved firmware area) must still be what
+// the checks, the new firmware and the backup were made from. The rest of the area was read for
+// the backup just now, and what the install does not write is not read again.
 bool InstallRun::CheckPlayerUnchanged() {
     std::vector<DiskStretch> replaced;
     const auto add = [&](std::int64_t position, std::span<const std::uint8_t> bytes) {
@@ -483,11 +492,19 @@ bool InstallRun::CheckPlayerUnchanged() {
     add(writes_.StagingPosition, writes_.StagedCopy);
     add(FirmwareOffset + static_cast<std::int64_t>(BootTableOffset), writes_.StagedBootTable);
     add(FirmwareOffset, writes_.Firmware);
-    if (const TransferResult failure = ForEachRootImagePiece(add)) {
-        return held_.Fail(FailureOf(FailureCause::InstallerUnreadable, payloads_.RootImage->Path,
-                                    "", failure->Position));
+    if (LinuxOffset < readBeforeTheTool_) {
+        if (const TransferResult failure = ForEachRootImagePiece(add)) {
+            return held_.Fail(FailureOf(FailureCause::InstallerUnreadable,
+                                        payloads_.RootImage->Path, "", failure->Position));
+        }
     }
-    return held_.StillAsSeen(replaced);
+    std::vector<DiskStretch> readBefore;
+    for (const DiskStretch& stretch : replaced) {
+        if (stretch.Begin < readBeforeTheTool_) {
+            readBefore.push_back({stretch.Begin, std::min(stretch.End, readBeforeTheTool_)});
+        }
+    }
+    return held_.StillAsSeen(readBefore);
 }
 
 // Every write is durable and read back before the next one that depends on it; each boot-table

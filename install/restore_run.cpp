@@ -42,10 +42,10 @@ struct PlayerAsItIs {
 
 // What the player starts, read through `player`; the firmware area it is read from is handed to
 // `seen`, then goes again.
-TransferResult LookAtPlayer(
-    platform::File& player, const PlayerDrive& drive, PlayerAsItIs& found,
-    const ProcessMessagesHook& hook,
-    const std::function<void(std::span<const std::uint8_t> area)>& seen = {}) {
+TransferResult
+LookAtPlayer(platform::File& player, const PlayerDrive& drive, PlayerAsItIs& found,
+             const ProcessMessagesHook& hook,
+             const std::function<void(std::span<const std::uint8_t> area)>& seen = {}) {
     std::vector<std::uint8_t> area;
     OwnSystem started{};
     OwnSystemProblem problem = OwnSystemProblem::None;
@@ -173,11 +173,11 @@ bool RestoreRun::ChooseBackup() {
 bool RestoreRun::CheckRestoreWrites() {
     PlayerAsItIs player;
     std::int64_t seen = 0;
-    TransferResult failure =
-        LookAtPlayer(player_, drive_, player, held_.Hook(), [&](std::span<const std::uint8_t> area) {
-            held_.Saw(FirmwareOffset, area);
-            seen = static_cast<std::int64_t>(area.size());
-        });
+    TransferResult failure = LookAtPlayer(player_, drive_, player, held_.Hook(),
+                                          [&](std::span<const std::uint8_t> area) {
+                                              held_.Saw(FirmwareOffset, area);
+                                              seen = static_cast<std::int64_t>(area.size());
+                                          });
     if (!failure) {
         failure = ReadPlayerInBlocks(
             player_, FirmwareOffset + seen, PlanEnd - FirmwareOffset - seen, LargeBlockSize,
@@ -280,10 +280,9 @@ bool RestoreRun::RestoreAll() {
                       }) &&
            held_.Step(InstallStep::StartOwnFirmware,
                       [this] { return held_.SwitchBootTable(restore_.OwnBootTable); }) &&
-           held_.Step(InstallStep::RestoreCopyPlace,
-                      [this] {
-                          return RestoreStretch(restore_.CopyPlace) && held_.ReadBackWrites();
-                      }) &&
+           held_.Step(
+               InstallStep::RestoreCopyPlace,
+               [this] { return RestoreStretch(restore_.CopyPlace) && held_.ReadBackWrites(); }) &&
            (restore_.SectorZeroFirst || table());
 }
 

@@ -363,12 +363,16 @@ const EarlyFailure EarlyFailures[] = {
              }
          };
      }},
-    // The backup must be what the player holds when the writing begins.
+    // The backup must be what the player holds when the writing begins: here the saved firmware
+    // area changed after the backup was kept, in the boot-table sector the install replaces.
     {"TheAreaChangedAfterTheBackup", InstallStep::CheckPlayerUnchanged, FailureCause::Changed,
      [](InstallSessionTest& t) {
          t.onStep = [&t](InstallStep step) {
              if (step == InstallStep::CheckPlayerUnchanged) {
-                 fixtures::WriteBytes(t.player.Image(), LinuxOffset + 4096, Bytes(1, 0x77));
+                 fixtures::WriteBytes(t.player.Image(),
+                                      FirmwareOffset + static_cast<std::int64_t>(BootTableOffset) +
+                                          0x1F4,
+                                      Bytes(1, 0x77));
                  t.changedByTheTest = fixtures::ReadFile(t.player.Image());
              }
          };
