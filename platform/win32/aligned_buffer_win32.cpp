@@ -6,9 +6,11 @@
 
 namespace sorvex::platform {
 
+// VirtualAlloc refuses a size of 0, which a transfer of nothing asks for: that gets a page too.
 AlignedBuffer::AlignedBuffer(std::size_t size)
-    : size_(size), data_(static_cast<std::uint8_t*>(VirtualAlloc(
-                       nullptr, AlignedSize(size), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {
+    : size_(size),
+      data_(static_cast<std::uint8_t*>(VirtualAlloc(nullptr, AlignedSize(size == 0 ? 1 : size),
+                                                    MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {
     if (data_ == nullptr) {
         throw std::bad_alloc();
     }

@@ -92,6 +92,9 @@ TEST(ChangedSectors, APlayerHoldingSomeOfThePlansBytesGetsOnlyTheOthersAndEndsTh
 // The disk takes a write of the root image and keeps other bytes, as a failing one may: the
 // read-back fails the install there, before the new table, so the player starts its own system.
 TEST(ChangedSectors, AWriteTheDiskDoesNotKeepFailsTheInstallAtItsReadBack) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the held player cannot be written through another handle on Windows";
+#endif
     fixtures::TestDirectory directory;
     fixtures::PlayerTestDisk player(directory);
     std::int64_t dropped = -1;
