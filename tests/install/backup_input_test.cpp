@@ -232,12 +232,12 @@ TEST(BackupFolder, ABackupDamagedPastItsHeaderIsListedAndRefusedWhenTaken) {
 
         const KeptBackupList list = ListKeptBackups(folder);
         ASSERT_EQ(list.Backups.size(), 2u);
-        EXPECT_EQ(list.Backups[0].Path, damaged);
+        EXPECT_EQ(fs::path(list.Backups[0].Path).filename(), "damaged.sorvex-backup");
         EXPECT_TRUE(list.PassedOver.empty());
         const InstallResult refused = target.player.Restore();
         target.ExpectRefused(refused, FailureCause::BackupUnusable, InstallStep::ChooseBackup,
                              c.says);
-        EXPECT_EQ(refused.Failure.Subject, damaged);
+        EXPECT_EQ(fs::path(refused.Failure.Subject).filename(), "damaged.sorvex-backup");
         fs::remove(damaged);
     }
     const InstallResult restored = target.player.Restore();

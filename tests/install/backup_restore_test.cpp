@@ -218,6 +218,9 @@ TEST(BackupAndRestore, ABackupThatCannotBeWrittenWholeLeavesNoFileAndNothingWrit
 // the restore at the changed block: none of that block's bytes reaches the player, which still
 // starts its own system, and the backup put back as it was restores it.
 TEST(BackupAndRestore, ABackupChangedAfterItsCheckFailsTheRestoreBeforeTheChangeIsWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps others from writing the backup while the restore has it open";
+#endif
     fixtures::TestDirectory directory;
     Player player(directory);
     const InstallResult installed = player.Install();
