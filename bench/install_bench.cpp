@@ -12,6 +12,7 @@
 // Then the installer's start-up time to its first detection (no player attached), with and
 // without the appended images: the images must not make it grow.
 // usage: install_bench [DIRECTORY [ROUNDS]]   (default: $TMPDIR or /tmp, 3 rounds)
+#include "bench/timed_commands.h"
 #include "disk/disk_map.h"
 #include "install/chosen_system.h"
 #include "install/install_payloads.h"
@@ -36,18 +37,8 @@ namespace fs = std::filesystem;
 
 constexpr int StartUpRuns = 30;
 
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using sorvex::bench::Median;
+using sorvex::bench::Quoted;
 
 // Seconds that the command line took; negative when it failed.
 double Timed(const std::string& commandLine) {

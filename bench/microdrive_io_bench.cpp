@@ -15,6 +15,7 @@
 #include "bench/grouped_number.h"
 #include "bench/microdrive_floor.h"
 #include "bench/microdrive_model.h"
+#include "bench/timed_commands.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,19 +42,6 @@ constexpr double MemoryGoalMiB = 16;
 
 // The recorded files after the disk image: the folder of the installer's backups.
 constexpr int BackupRole = DiskImageRole + 1;
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double MiB(long kib) {
     return static_cast<double>(kib) / 1024;

@@ -150,6 +150,20 @@ void HeldPlayer::Saw(std::int64_t position, std::span<const std::uint8_t> bytes)
     known_.Record(position, bytes);
 }
 
+bool HeldPlayer::SeeRestOfArea(std::int64_t from,
+                               const std::function<void(std::span<const std::uint8_t>)>& take) {
+    const TransferResult failure = ReadPlayerInBlocks(
+        player_, from, PlanEnd - from, LargeBlockSize, ReadFrom::Cache,
+        [&](std::int64_t done, std::span<const std::uint8_t> block) {
+            Saw(from + done, block);
+            if (take) {
+                take(block);
+            }
+        },
+        Hook());
+    return !failure || Fail(PlayerFailure(*failure, false));
+}
+
 std::vector<DiskStretch> HeldPlayer::WouldChange(std::int64_t position,
                                                  std::span<const std::uint8_t> bytes) const {
     return known_.Differing(position, bytes);

@@ -53,6 +53,10 @@ class HeldPlayer {
 
     // What a read of the held player found there: a later write of the same bytes is skipped.
     void Saw(std::int64_t position, std::span<const std::uint8_t> bytes);
+    // Reads the area from `from` to its end once, through the system's cache: what it holds is
+    // remembered as Saw does, and each block handed to `take`; false when a read failed the run.
+    bool SeeRestOfArea(std::int64_t from,
+                       const std::function<void(std::span<const std::uint8_t>)>& take = {});
     // The stretches that writing bytes at position would change, as far as the run knows the
     // player now.
     std::vector<DiskStretch> WouldChange(std::int64_t position,

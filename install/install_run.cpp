@@ -457,16 +457,8 @@ bool InstallRun::KeepBackup() {
     readBeforeTheTool_ = FirmwareOffset + seen;
     // Nothing after the backup needs the saved area: it goes before the rest is read.
     std::vector<std::uint8_t>().swap(firmwareArea_);
-    const TransferResult failure = ReadPlayerInBlocks(
-        player_, FirmwareOffset + seen, PlanEnd - FirmwareOffset - seen, LargeBlockSize,
-        ReadFrom::Cache,
-        [&](std::int64_t done, std::span<const std::uint8_t> block) {
-            held_.Saw(FirmwareOffset + seen + done, block);
-            take(block);
-        },
-        held_.Hook());
-    if (failure) {
-        return held_.Fail(held_.PlayerFailure(*failure, false));
+    if (!held_.SeeRestOfArea(FirmwareOffset + seen, take)) {
+        return false;
     }
     const std::optional<std::string> path = backup->Keep(area.Hex(), why);
     if (!path) {

@@ -173,22 +173,15 @@ bool RestoreRun::ChooseBackup() {
 bool RestoreRun::CheckRestoreWrites() {
     PlayerAsItIs player;
     std::int64_t seen = 0;
-    TransferResult failure = LookAtPlayer(player_, drive_, player, held_.Hook(),
-                                          [&](std::span<const std::uint8_t> area) {
-                                              held_.Saw(FirmwareOffset, area);
-                                              seen = static_cast<std::int64_t>(area.size());
-                                          });
-    if (!failure) {
-        failure = ReadPlayerInBlocks(
-            player_, FirmwareOffset + seen, PlanEnd - FirmwareOffset - seen, LargeBlockSize,
-            ReadFrom::Cache,
-            [&](std::int64_t done, std::span<const std::uint8_t> block) {
-                held_.Saw(FirmwareOffset + seen + done, block);
-            },
-            held_.Hook());
-    }
-    if (failure) {
+    if (const TransferResult failure = LookAtPlayer(
+            player_, drive_, player, held_.Hook(), [&](std::span<const std::uint8_t> area) {
+                held_.Saw(FirmwareOffset, area);
+                seen = static_cast<std::int64_t>(area.size());
+            })) {
         return held_.Fail(held_.PlayerFailure(*failure, false));
+    }
+    if (!held_.SeeRestOfArea(FirmwareOffset + seen)) {
+        return false;
     }
     started_ = player.Started;
     const BackupIdentity& identity = backup_.Identity();
