@@ -33,6 +33,11 @@ FailureCause PlayerCause(platform::OpenError error, bool writing) {
 // less than a trip of the disk's arm.
 constexpr std::int64_t ReadThroughGap = 128 * 1024;
 
+// Sectors that already hold their bytes but lie closer than this between two that change are
+// written with them: writing them costs less than the trip around them, and a cut that tears one
+// tears a sector of the same write, which the order of writes already allows for.
+constexpr std::int64_t WriteThroughGap = 64 * 1024;
+
 constexpr const char* ChangedWhileChecked =
     "its first sector or firmware area changed while it was checked";
 
@@ -227,7 +232,15 @@ bool HeldPlayer::StillAsSeen(const std::vector<DiskStretch>& stretches) {
 }
 
 bool HeldPlayer::WriteChanges(std::int64_t position, std::span<const std::uint8_t> bytes) {
+    std::vector<DiskStretch> writes;
     for (const DiskStretch& stretch : known_.Differing(position, bytes)) {
+        if (!writes.empty() && stretch.Begin - writes.back().End < WriteThroughGap) {
+            writes.back().End = stretch.End;
+        } else {
+            writes.push_back(stretch);
+        }
+    }
+    for (const DiskStretch& stretch : writes) {
         const std::span<const std::uint8_t> piece =
             bytes.subspan(static_cast<std::size_t>(stretch.Begin - position),
                           static_cast<std::size_t>(stretch.End - stretch.Begin));

@@ -15,6 +15,12 @@ std::optional<InstallFailure> InstallSession::Find(const std::string& drivePath)
     return FindOnePlayer(drivePath, found_);
 }
 
+std::optional<InstallFailure> InstallSession::Find(const std::vector<PlayerDrive>& players,
+                                                   bool drivesRefused,
+                                                   const std::string& drivePath) {
+    return TakeOnePlayer(players, drivesRefused, drivePath, found_);
+}
+
 std::optional<InstallFailure> InstallSession::UnmountPlayer() {
     return sorvex::UnmountPlayer(found_);
 }

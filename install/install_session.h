@@ -39,6 +39,9 @@ class InstallSession {
     // system has mounted are not a failure here: they are in Mounts(), for the front end to offer
     // to unmount; Run refuses the player while they stay mounted.
     std::optional<InstallFailure> Find(const std::string& drivePath = "");
+    // The same among the players a search already found.
+    std::optional<InstallFailure> Find(const std::vector<PlayerDrive>& players, bool drivesRefused,
+                                       const std::string& drivePath);
     const PlayerDrive& Drive() const { return found_.Drive; }
     const std::vector<platform::DriveMount>& Mounts() const { return found_.Mounts; }
 

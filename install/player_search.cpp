@@ -27,6 +27,12 @@ std::optional<InstallFailure> PlayerInUse(const std::string& drivePath) {
 std::optional<InstallFailure> FindOnePlayer(const std::string& drivePath, FoundPlayer& found) {
     bool drivesRefused = false;
     const std::vector<PlayerDrive> players = FindPlayers(drivesRefused);
+    return TakeOnePlayer(players, drivesRefused, drivePath, found);
+}
+
+std::optional<InstallFailure> TakeOnePlayer(const std::vector<PlayerDrive>& players,
+                                            bool drivesRefused, const std::string& drivePath,
+                                            FoundPlayer& found) {
     if (players.empty()) {
         return FailureOf(drivesRefused ? FailureCause::NoRights : FailureCause::NotFound);
     }

@@ -29,6 +29,12 @@ std::optional<InstallFailure> PlayerInUse(const std::string& drivePath);
 // here: they are in found.Mounts, for the front end to offer to unmount.
 std::optional<InstallFailure> FindOnePlayer(const std::string& drivePath, FoundPlayer& found);
 
+// The same on the players a search already found (drivesRefused: whether it was refused some
+// drive), so that a run that showed them its user looks at the disks once.
+std::optional<InstallFailure> TakeOnePlayer(const std::vector<PlayerDrive>& players,
+                                            bool drivesRefused, const std::string& drivePath,
+                                            FoundPlayer& found);
+
 // Unmounts what was found mounted (the user agreed to it), then looks again for any other program
 // that has the player in use; the failure names what stays mounted or held.
 std::optional<InstallFailure> UnmountPlayer(FoundPlayer& found);

@@ -12,6 +12,7 @@
 #include "platform/interrupts.h"
 #include "platform/own_program.h"
 #include "platform/terminal.h"
+#include "player/find_player.h"
 #include "shell/chosen_system_texts.h"
 #include "shell/console_player_choice.h"
 #include "shell/console_player_info.h"
@@ -457,14 +458,19 @@ int main(int argc, char** argv) {
         return static_cast<int>(ExitStatus::NothingWritten);
     }
     {
-        const std::optional<std::string> chosen = ChoosePlayer(options->drive, !options->yes);
+        // The disks are looked at once: the choice and the session take the same players.
+        bool drivesRefused = false;
+        const std::vector<PlayerDrive> players = FindPlayers(drivesRefused);
+        const std::optional<std::string> chosen =
+            ChoosePlayer(players, options->drive, !options->yes);
         if (!chosen) {
             return static_cast<int>(ExitStatus::NothingWritten);
         }
         InstallSession session(
             {platform::OwnProgramPath(), false, options->eject,
              systemChosen ? std::optional<InstallPayloads>(system.Payloads) : std::nullopt});
-        if (const std::optional<InstallFailure> failure = session.Find(*chosen)) {
+        if (const std::optional<InstallFailure> failure =
+                session.Find(players, drivesRefused, *chosen)) {
             ReportUnavailable(*failure, operation);
             return static_cast<int>(ExitStatus::NothingWritten);
         }

@@ -2,8 +2,6 @@
 // there is no question, so several players without --drive end the run before anything is held.
 #include "shell/console_player_choice.h"
 
-#include "player/find_player.h"
-
 #include <cstdio>
 #include <iostream>
 
@@ -20,9 +18,8 @@ void ListPlayers(const std::vector<PlayerDrive>& players) {
 
 } // namespace
 
-std::optional<std::string> ChoosePlayer(const std::string& drivePath, bool mayAsk) {
-    bool drivesRefused = false;
-    const std::vector<PlayerDrive> players = FindPlayers(drivesRefused);
+std::optional<std::string> ChoosePlayer(const std::vector<PlayerDrive>& players,
+                                        const std::string& drivePath, bool mayAsk) {
     if (!drivePath.empty()) {
         for (const PlayerDrive& player : players) {
             if (player.Path == drivePath) {

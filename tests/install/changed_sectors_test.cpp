@@ -1,5 +1,5 @@
-// Only the sectors whose bytes differ from what the player holds are written, and each of them is
-// read back: a player that already holds some of the plan's bytes ends as any other does, a disk
+// Only the sectors whose bytes differ from what the player holds are written (with the short gaps
+// between them), and each of them is read back: a player that already holds some of the plan's bytes ends as any other does, a disk
 // that drops a write fails the install where it happened, with the player still starting its own
 // system.
 #include "disk/disk_map.h"
@@ -28,17 +28,26 @@ InstallResult Install() {
     return session.Run({});
 }
 
-// Replays the journal onto the disk as it was, failing for every write that puts down a sector
-// the disk already held.
-void ExpectEveryWrittenSectorChanges(Bytes disk,
-                                     const std::vector<fixtures::JournalEntry>& journal) {
+// Sectors that already hold their bytes are written only as short gaps between changing ones.
+constexpr std::size_t LongestHeldRun = 64 * 1024;
+
+// Replays the journal onto the disk as it was, failing for every write that puts down a run of
+// sectors the disk already held longer than a short gap.
+void ExpectOnlyShortHeldRunsWritten(Bytes disk,
+                                    const std::vector<fixtures::JournalEntry>& journal) {
     for (const fixtures::JournalEntry& entry : journal) {
+        std::size_t held = 0;
         for (std::size_t sector = 0; sector < entry.bytes.size() / SectorSize; ++sector) {
             const auto at = static_cast<std::size_t>(entry.position) + sector * SectorSize;
-            EXPECT_FALSE(std::equal(entry.bytes.begin() + sector * SectorSize,
-                                    entry.bytes.begin() + (sector + 1) * SectorSize,
-                                    disk.begin() + at))
-                << "sector at byte " << at << " written with the bytes it held";
+            const bool same = std::equal(entry.bytes.begin() + sector * SectorSize,
+                                         entry.bytes.begin() + (sector + 1) * SectorSize,
+                                         disk.begin() + at);
+            held = same ? held + SectorSize : 0;
+            if (held >= LongestHeldRun) {
+                ADD_FAILURE() << "a long run of sectors up to byte " << at
+                              << " written with the bytes it held";
+                return;
+            }
         }
         fixtures::Replay(disk, entry);
     }
@@ -58,7 +67,7 @@ TEST(ChangedSectors, APlayerHoldingSomeOfThePlansBytesGetsOnlyTheOthersAndEndsTh
         for (const fixtures::JournalEntry& entry : journal.Entries()) {
             writtenOnAFreshPlayer += static_cast<std::int64_t>(entry.bytes.size());
         }
-        ExpectEveryWrittenSectorChanges(player.Original(), journal.Entries());
+        ExpectOnlyShortHeldRunsWritten(player.Original(), journal.Entries());
     }
 
     // The root image's first half already in place, as a person may have copied it by hand.
@@ -81,7 +90,7 @@ TEST(ChangedSectors, APlayerHoldingSomeOfThePlansBytesGetsOnlyTheOthersAndEndsTh
     EXPECT_TRUE(std::equal(now.begin(), now.begin() + PlanEnd, installed.begin()))
         << "not the disk a fresh player ends as";
     EXPECT_TRUE(std::equal(now.begin() + PlanEnd, now.end(), before.begin() + PlanEnd));
-    ExpectEveryWrittenSectorChanges(before, writes);
+    ExpectOnlyShortHeldRunsWritten(before, writes);
     std::int64_t written = 0;
     for (const fixtures::JournalEntry& entry : writes) {
         written += static_cast<std::int64_t>(entry.bytes.size());
