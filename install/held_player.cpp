@@ -138,6 +138,7 @@ void HeldPlayer::BeginWriting() {
         callbacks_.FirstWriteBegins();
     }
     written_ = true;
+    awake_ = platform::SleepGuard::Hold("Writing to the iPod; wait until it is done");
 }
 
 bool HeldPlayer::Flush() {
@@ -297,6 +298,7 @@ InstallResult HeldPlayer::Finish(bool completed, std::string backupPath, const S
     }
     player_ = platform::File();
     volumes_ = platform::HeldVolumes();
+    awake_ = platform::SleepGuard();
     return result;
 }
 

@@ -14,6 +14,7 @@
 #include "install/run_callbacks.h"
 #include "platform/drive_volumes.h"
 #include "platform/file.h"
+#include "platform/sleep_guard.h"
 #include "player/player_drive.h"
 #include "player/transfers.h"
 
@@ -100,6 +101,8 @@ class HeldPlayer {
     platform::File player_;
     // Windows: the player's volumes, locked and dismounted from the hold to the end.
     platform::HeldVolumes volumes_;
+    // The machine kept awake from the first write until the player is let go.
+    platform::SleepGuard awake_;
     InstallStep step_ = InstallStep::HoldPlayer;
     bool written_ = false;
     std::optional<InstallFailure> failure_;

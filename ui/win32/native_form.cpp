@@ -376,6 +376,15 @@ LRESULT NativeForm::Handle(UINT message, WPARAM w, LPARAM l) {
             Sync();
         }
         return 0;
+    case WM_QUERYENDSESSION: {
+        // While the player is written the window carries a reason against shutting down: the
+        // session is asked to wait, and Windows shows the reason to a user who may still insist.
+        DWORD length = 0;
+        if (ShutdownBlockReasonQuery(window_, nullptr, &length)) {
+            return FALSE;
+        }
+        break;
+    }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
         const auto found =
