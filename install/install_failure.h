@@ -37,6 +37,7 @@ enum class FailureCause {
     ReadBackDiffers,     // what the player's disk holds after a write is not what was written
     Stopped,             // stopped at the user's request before anything was written
     SeveralPlayers,      // more than one player is attached and none was chosen
+    MacFormatted,        // the only player found carries a Mac's partition map, not a PC table
 };
 
 struct InstallFailure {

@@ -16,9 +16,9 @@ std::optional<InstallFailure> InstallSession::Find(const std::string& drivePath)
 }
 
 std::optional<InstallFailure> InstallSession::Find(const std::vector<PlayerDrive>& players,
-                                                   bool drivesRefused,
+                                                   const PlayerSearchNotes& notes,
                                                    const std::string& drivePath) {
-    return TakeOnePlayer(players, drivesRefused, drivePath, found_);
+    return TakeOnePlayer(players, notes, drivePath, found_);
 }
 
 std::optional<InstallFailure> InstallSession::UnmountPlayer() {

@@ -40,7 +40,8 @@ class InstallSession {
     // to unmount; Run refuses the player while they stay mounted.
     std::optional<InstallFailure> Find(const std::string& drivePath = "");
     // The same among the players a search already found.
-    std::optional<InstallFailure> Find(const std::vector<PlayerDrive>& players, bool drivesRefused,
+    std::optional<InstallFailure> Find(const std::vector<PlayerDrive>& players,
+                                       const PlayerSearchNotes& notes,
                                        const std::string& drivePath);
     const PlayerDrive& Drive() const { return found_.Drive; }
     const std::vector<platform::DriveMount>& Mounts() const { return found_.Mounts; }

@@ -25,16 +25,23 @@ std::optional<InstallFailure> PlayerInUse(const std::string& drivePath) {
 }
 
 std::optional<InstallFailure> FindOnePlayer(const std::string& drivePath, FoundPlayer& found) {
-    bool drivesRefused = false;
-    const std::vector<PlayerDrive> players = FindPlayers(drivesRefused);
-    return TakeOnePlayer(players, drivesRefused, drivePath, found);
+    PlayerSearchNotes notes;
+    const std::vector<PlayerDrive> players = FindPlayers(notes);
+    return TakeOnePlayer(players, notes, drivePath, found);
+}
+
+InstallFailure NoPlayer(const PlayerSearchNotes& notes) {
+    if (!notes.MacFormatted.empty()) {
+        return FailureOf(FailureCause::MacFormatted, notes.MacFormatted.front());
+    }
+    return FailureOf(notes.DrivesRefused ? FailureCause::NoRights : FailureCause::NotFound);
 }
 
 std::optional<InstallFailure> TakeOnePlayer(const std::vector<PlayerDrive>& players,
-                                            bool drivesRefused, const std::string& drivePath,
-                                            FoundPlayer& found) {
+                                            const PlayerSearchNotes& notes,
+                                            const std::string& drivePath, FoundPlayer& found) {
     if (players.empty()) {
-        return FailureOf(drivesRefused ? FailureCause::NoRights : FailureCause::NotFound);
+        return NoPlayer(notes);
     }
     if (drivePath.empty() && players.size() > 1) {
         std::string paths;

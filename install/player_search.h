@@ -5,6 +5,7 @@
 
 #include "install/install_failure.h"
 #include "platform/drive_mounts.h"
+#include "player/find_player.h"
 #include "player/player_drive.h"
 
 #include <optional>
@@ -29,11 +30,16 @@ std::optional<InstallFailure> PlayerInUse(const std::string& drivePath);
 // here: they are in found.Mounts, for the front end to offer to unmount.
 std::optional<InstallFailure> FindOnePlayer(const std::string& drivePath, FoundPlayer& found);
 
-// The same on the players a search already found (drivesRefused: whether it was refused some
-// drive), so that a run that showed them its user looks at the disks once.
+// Why a search found no player to use: a player that a Mac formatted, else none at all, which
+// may be for lack of rights where some drive was refused.
+InstallFailure NoPlayer(const PlayerSearchNotes& notes);
+
+// The same on the players a search already found, with what it saw of the other drives, so that a
+// run that showed them its user looks at the disks once. With no player, a player that a Mac
+// formatted is named as such.
 std::optional<InstallFailure> TakeOnePlayer(const std::vector<PlayerDrive>& players,
-                                            bool drivesRefused, const std::string& drivePath,
-                                            FoundPlayer& found);
+                                            const PlayerSearchNotes& notes,
+                                            const std::string& drivePath, FoundPlayer& found);
 
 // Unmounts what was found mounted (the user agreed to it), then looks again for any other program
 // that has the player in use; the failure names what stays mounted or held.

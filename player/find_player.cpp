@@ -3,6 +3,7 @@
 // is read, since finding them costs a look at the system's mounts.
 #include "player/find_player.h"
 
+#include "disk/apple_partition_map.h"
 #include "disk/sector.h"
 #include "platform/drives.h"
 #include "platform/file.h"
@@ -19,8 +20,9 @@ namespace {
 
 // Calls found(number, drive) for each player in drive order until it returns false; lastPath is
 // the path of the last drive looked at.
-template <typename Found> void ScanDrives(bool& drivesRefused, std::string& lastPath, Found found) {
-    drivesRefused = false;
+template <typename Found>
+void ScanDrives(PlayerSearchNotes& notes, std::string& lastPath, Found found) {
+    notes = PlayerSearchNotes{};
     for (int number = 0; number < DriveNumberCount; ++number) {
         PlayerDrive drive;
         drive.Path = platform::PhysicalDrivePath(number);
@@ -30,12 +32,25 @@ template <typename Found> void ScanDrives(bool& drivesRefused, std::string& last
             return;
         }
         if (opened.error != platform::OpenError::None) {
-            drivesRefused = drivesRefused || opened.error == platform::OpenError::Denied;
+            notes.DrivesRefused =
+                notes.DrivesRefused || opened.error == platform::OpenError::Denied;
             continue;
         }
         Sector first{};
-        if (opened.file.ReadAt(0, first) == static_cast<std::int64_t>(first.size()) &&
-            HasPlayerSignature(first) && !platform::HoldsTheSystem(drive.Path)) {
+        if (opened.file.ReadAt(0, first) != static_cast<std::int64_t>(first.size())) {
+            continue;
+        }
+        if (HasMacMapSignature(first)) {
+            std::vector<std::uint8_t> start(MacMapBytes);
+            const std::int64_t read = opened.file.ReadAt(0, start);
+            if (read > 0 &&
+                IsMacFormattedPlayer(std::span(start).first(static_cast<std::size_t>(read))) &&
+                !platform::HoldsTheSystem(drive.Path)) {
+                notes.MacFormatted.push_back(drive.Path);
+            }
+            continue;
+        }
+        if (HasPlayerSignature(first) && !platform::HoldsTheSystem(drive.Path)) {
             drive.Identity = opened.file.Identity().value_or(platform::FileIdentity{});
             drive.Length = opened.file.Length();
             drive.SectorZero = first;
@@ -49,8 +64,15 @@ template <typename Found> void ScanDrives(bool& drivesRefused, std::string& last
 } // namespace
 
 int FindPlayer(PlayerDrive& drive, bool& drivesRefused) {
+    PlayerSearchNotes notes;
+    const int number = FindPlayer(drive, notes);
+    drivesRefused = notes.DrivesRefused;
+    return number;
+}
+
+int FindPlayer(PlayerDrive& drive, PlayerSearchNotes& notes) {
     int foundNumber = -1;
-    ScanDrives(drivesRefused, drive.Path, [&](int number, PlayerDrive player) {
+    ScanDrives(notes, drive.Path, [&](int number, PlayerDrive player) {
         foundNumber = number;
         drive = std::move(player);
         return false;
@@ -58,10 +80,10 @@ int FindPlayer(PlayerDrive& drive, bool& drivesRefused) {
     return foundNumber;
 }
 
-std::vector<PlayerDrive> FindPlayers(bool& drivesRefused) {
+std::vector<PlayerDrive> FindPlayers(PlayerSearchNotes& notes) {
     std::vector<PlayerDrive> players;
     std::string lastPath;
-    ScanDrives(drivesRefused, lastPath, [&](int, PlayerDrive player) {
+    ScanDrives(notes, lastPath, [&](int, PlayerDrive player) {
         players.push_back(std::move(player));
         return true;
     });

@@ -3,6 +3,7 @@
 
 #include "player/player_drive.h"
 
+#include <string>
 #include <vector>
 
 namespace sorvex {
@@ -20,7 +21,19 @@ int FindPlayer(PlayerDrive& drive);
 // have been missed.
 int FindPlayer(PlayerDrive& drive, bool& drivesRefused);
 
+// What a search saw besides the players, so that finding none can be told apart from finding
+// one that cannot be used.
+struct PlayerSearchNotes {
+    // Some drive was refused for lack of rights: a player may have been missed.
+    bool DrivesRefused = false;
+    // The paths of players that a Mac formatted (an Apple partition map in place of the table).
+    std::vector<std::string> MacFormatted;
+};
+
+// The same, with all the search saw of the drives it passed over.
+int FindPlayer(PlayerDrive& drive, PlayerSearchNotes& notes);
+
 // Every player attached, in drive order, so that an install never picks one of several by itself.
-std::vector<PlayerDrive> FindPlayers(bool& drivesRefused);
+std::vector<PlayerDrive> FindPlayers(PlayerSearchNotes& notes);
 
 } // namespace sorvex

@@ -122,7 +122,12 @@ void TForm1::FormCreate(ui::TObject*) {
             Button2->Caption = texts.CancelButton;
             Image1->Visible = false;
         }
-        Label1->Caption = NotFoundText(texts, search.DrivesRefused);
+        // A player that cannot be used is named with why; otherwise there is none to be seen.
+        if (search.Unavailable.empty()) {
+            Label1->Caption = NotFoundText(texts, search.DrivesRefused);
+        } else {
+            ShowReason(search.Unavailable);
+        }
         ShowPlayerAndSystem();
         return;
     }

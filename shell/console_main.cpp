@@ -459,8 +459,8 @@ int main(int argc, char** argv) {
     }
     {
         // The disks are looked at once: the choice and the session take the same players.
-        bool drivesRefused = false;
-        const std::vector<PlayerDrive> players = FindPlayers(drivesRefused);
+        PlayerSearchNotes notes;
+        const std::vector<PlayerDrive> players = FindPlayers(notes);
         const std::optional<std::string> chosen =
             ChoosePlayer(players, options->drive, !options->yes);
         if (!chosen) {
@@ -470,7 +470,7 @@ int main(int argc, char** argv) {
             {platform::OwnProgramPath(), false, options->eject,
              systemChosen ? std::optional<InstallPayloads>(system.Payloads) : std::nullopt});
         if (const std::optional<InstallFailure> failure =
-                session.Find(players, drivesRefused, *chosen)) {
+                session.Find(players, notes, *chosen)) {
             ReportUnavailable(*failure, operation);
             return static_cast<int>(ExitStatus::NothingWritten);
         }

@@ -4,6 +4,7 @@
 
 #include "install/install_failure.h"
 #include "install/player_info.h"
+#include "install/player_search.h"
 #include "player/find_player.h"
 #include "shell/install_reasons.h"
 #include "shell/player_info_text.h"
@@ -14,11 +15,10 @@
 namespace sorvex {
 
 bool ShowPlayerInfo(const std::string& drivePath) {
-    bool drivesRefused = false;
-    const std::vector<PlayerDrive> players = FindPlayers(drivesRefused);
+    PlayerSearchNotes notes;
+    const std::vector<PlayerDrive> players = FindPlayers(notes);
     if (players.empty()) {
-        const InstallFailure failure =
-            FailureOf(drivesRefused ? FailureCause::NoRights : FailureCause::NotFound);
+        const InstallFailure failure = NoPlayer(notes);
         std::fprintf(stderr, "%s. %s\n", ReasonFor(failure).English.c_str(),
                      AdviceFor(failure).c_str());
         return false;

@@ -145,6 +145,13 @@ constexpr char JapaneseSeveralPlayers[] =
     "\x83\x67\x81\x5b\x83\x8b\x82\xb7\x82\xe9\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82"
     "\xbe\x82\xaf\x82\xf0\x90\xda\x91\xb1\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
 
+// アイポッドはMac用にフォーマットされています。先にWindows用の形式で復元してください
+constexpr char JapaneseMacFormatted[] =
+    "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcd\x4d\x61\x63\x97\x70\x82\xc9\x83\x74"
+    "\x83\x48\x81\x5b\x83\x7d\x83\x62\x83\x67\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82"
+    "\xb7\x81\x42\x90\xe6\x82\xc9\x57\x69\x6e\x64\x6f\x77\x73\x97\x70\x82\xcc\x8c\x60\x8e"
+    "\xae\x82\xc5\x95\x9c\x8c\xb3\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
+
 // カーネルが大きすぎて、アイポッド自身のシステムと一緒にファームウェアのパーティションに入りません
 constexpr char JapaneseKernelTooLarge[] =
     "\x83\x4a\x81\x5b\x83\x6c\x83\x8b\x82\xaa\x91\xe5\x82\xab\x82\xb7\x82\xac\x82\xc4\x81"
@@ -328,6 +335,10 @@ InstallReason ReasonFor(const InstallFailure& failure, Operation operation) {
         return {"More than one player is attached" + subject +
                     ": attach only the player to install onto",
                 JapaneseSeveralPlayers};
+    case FailureCause::MacFormatted:
+        return {"The player" + subject +
+                    " is formatted for a Mac: restore it in its Windows format first",
+                JapaneseMacFormatted + subject};
     }
     return {};
 }
@@ -413,6 +424,11 @@ std::string AdviceFor(const InstallFailure& failure, Operation operation) {
                    : "Run sorvex-install again when you want to install.";
     case FailureCause::SeveralPlayers:
         return "Detach the other players, or choose one with --drive PATH, then run " + again + ".";
+    case FailureCause::MacFormatted:
+        return "The install rewrites the partition table that a player formatted for Windows "
+               "carries; restore the player in its Windows format (which erases its songs), "
+               "then run " +
+               again + ".";
     }
     return "";
 }

@@ -37,9 +37,14 @@ std::string InTheWindowsLanguage(const sorvex::InstallReason& reason, bool japan
 // A free player that carries this installer's firmware is offered its backup to restore.
 PlayerSearchResult SearchForPlayer(bool japanese) {
     sorvex::PlayerDrive drive;
+    sorvex::PlayerSearchNotes notes;
     PlayerSearchResult result;
-    result.Drive = sorvex::FindPlayer(drive, result.DrivesRefused);
+    result.Drive = sorvex::FindPlayer(drive, notes);
+    result.DrivesRefused = notes.DrivesRefused;
     if (result.Drive == -1) {
+        if (!notes.MacFormatted.empty()) {
+            result.Unavailable = InTheWindowsLanguage(sorvex::NoPlayer(notes), japanese);
+        }
         return result;
     }
     sorvex::InstallSession probe({});

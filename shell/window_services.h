@@ -19,7 +19,8 @@ struct PlayerSearchResult {
     // Some drive could not be opened for lack of rights, so a player may have been missed.
     bool DrivesRefused = false;
     // Empty when the found player is free; otherwise why it cannot be installed onto now (another
-    // program has it or one of its partitions in use), in the language of the window.
+    // program has it or one of its partitions in use), in the language of the window. With no
+    // player found, why the one that was seen cannot be used (a Mac formatted it), if one was.
     std::string Unavailable;
     // Empty unless the free player has partitions mounted (a desktop mounts the music partition
     // when it is plugged in), which Next unmounts: the line that says so, in the window's language.

@@ -118,6 +118,17 @@ int FakeLogind::LocksHeld() const {
     return held;
 }
 
+bool FakeLogind::LocksComeDownTo(int count) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (LocksHeld() != count) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 int FakeLogind::Inhibit(void* message, void* self, void*) {
     auto* call = static_cast<sd_bus_message*>(message);
     auto* logind = static_cast<FakeLogind*>(self);

@@ -34,6 +34,9 @@ class FakeLogind {
     std::vector<InhibitRequest> Requests() const;
     // How many of the locks handed out the caller still holds open.
     int LocksHeld() const;
+    // Whether the locks held come down to count within a few seconds: the bus daemon lets go of
+    // its own copy of a descriptor it passed on a moment after passing it.
+    bool LocksComeDownTo(int count) const;
 
     // The Inhibit method's handler, on the serving thread (sd-bus types kept out of this header).
     static int Inhibit(void* call, void* self, void* error);

@@ -28,7 +28,7 @@ TEST(SleepGuard, HoldsLogindsBlockingLockUntilLetGo) {
     platform::SleepGuard moved = std::move(guard);
     EXPECT_EQ(logind.LocksHeld(), 1);
     moved = platform::SleepGuard();
-    EXPECT_EQ(logind.LocksHeld(), 0);
+    EXPECT_TRUE(logind.LocksComeDownTo(0));
 }
 
 TEST(SleepGuard, WithoutLogindOnTheBusHoldsNothing) {
@@ -64,7 +64,7 @@ TEST(SleepGuard, AnInstallIsKeptAwakeFromItsFirstWriteToItsEnd) {
     EXPECT_GT(writes, 0);
     EXPECT_EQ(writesUnguarded, 0);
     EXPECT_EQ(logind.Requests().size(), 1u);
-    EXPECT_EQ(logind.LocksHeld(), 0) << "the lock outlived the install";
+    EXPECT_TRUE(logind.LocksComeDownTo(0)) << "the lock outlived the install";
 }
 
 } // namespace

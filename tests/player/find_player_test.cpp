@@ -2,9 +2,12 @@
 // open in the system's own way, one too short to read, a folder, a pipe; what it records of the
 // player it finds; and a scan of the machine's own drives.
 #include "player/find_player.h"
+
+#include "disk/apple_partition_map.h"
 #include "player/transfers.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
+#include "tests/fixtures/mac_formatted_disk.h"
 #include "tests/fixtures/test_directory.h"
 #include "tests/player/system_drives.h"
 
@@ -156,6 +159,52 @@ TEST(FindPlayer, PassesOverAPipeWithoutWaitingForIt) {
     EXPECT_EQ(scan.get(), 1);
     EXPECT_EQ(drive.Path, DrivePath(directory, 1));
     EXPECT_FALSE(drivesRefused) << "a pipe is not a drive refused for lack of rights";
+}
+
+// A player that a Mac formatted has no PC table to rewrite: the search names it apart from the
+// players, and passes over any other disk that a Mac formatted.
+TEST(FindPlayers, NamesAPlayerThatAMacFormattedApartFromThePlayers) {
+    fixtures::TestDirectory directory;
+    std::list<std::shared_ptr<void>> holders;
+    fixtures::WriteFile(DrivePath(directory, 0), fixtures::MacFormattedDisk(false));
+    fixtures::WriteFile(DrivePath(directory, 1), fixtures::MacFormattedDisk(true));
+    MakeDrive(DrivePath(directory, 2), Drive::Player, holders);
+    fixtures::ScopedVariable drives("SORVEX_DRIVE_DIR", directory.Path());
+    PlayerSearchNotes notes;
+    const std::vector<PlayerDrive> players = FindPlayers(notes);
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players.front().Path, DrivePath(directory, 2));
+    EXPECT_EQ(notes.MacFormatted, std::vector<std::string>{DrivePath(directory, 1)});
+}
+
+TEST(MacFormattedPlayer, IsToldByItsMapAndTheFirmwarePartitionInIt) {
+    const auto cut = [](fixtures::Bytes bytes, std::size_t length) {
+        bytes.resize(length);
+        return bytes;
+    };
+    fixtures::Bytes noPm = fixtures::MacFormattedDisk(true);
+    noPm[512] = 'X';
+    fixtures::Bytes oddBlock = fixtures::MacFormattedDisk(true);
+    oddBlock[3] = 7;
+    const struct {
+        const char* name;
+        fixtures::Bytes start;
+        bool player;
+    } cases[] = {
+        {"the player's map", fixtures::MacFormattedDisk(true), true},
+        {"blocks of 2048", fixtures::MacFormattedDisk(true, 2048), true},
+        {"a block size that is none is read as 512", oddBlock, true},
+        {"another Mac disk", fixtures::MacFormattedDisk(false), false},
+        {"no map after the descriptor", noPm, false},
+        {"the firmware's entry cut off", cut(fixtures::MacFormattedDisk(true), 1024), false},
+        {"a PC table", fixtures::PatternBytes(MacMapBytes, 3), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::span<const std::uint8_t> start(c.start.data(),
+                                                  std::min(c.start.size(), MacMapBytes));
+        EXPECT_EQ(IsMacFormattedPlayer(start), c.player);
+    }
 }
 
 // A scan of the real drive paths passes over a drive that fails its reads, without a player and

@@ -5,6 +5,7 @@
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
 #include "tests/fixtures/loop_disk.h"
+#include "tests/fixtures/mac_formatted_disk.h"
 #include "tests/fixtures/player_test_disk.h"
 #include "tests/fixtures/watched_program.h"
 #include "tests/shell/console_run.h"
@@ -95,6 +96,23 @@ TEST(Console, SaysSoWhenNoPlayerIsAttached) {
         const Outcome outcome = RunInstaller(arguments);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_TRUE(Contains(outcome.output, "iPod is not found")) << outcome.output;
+    }
+}
+
+TEST(Console, NamesAPlayerThatAMacFormattedAndWritesNothing) {
+    fixtures::TestDirectory drives;
+    const fixtures::Bytes disk = fixtures::MacFormattedDisk(true);
+    fixtures::WriteFile(drives.File("drive0.img"), disk);
+    fixtures::ScopedVariable directory("SORVEX_DRIVE_DIR", drives.Path());
+    for (const char* arguments : {"--yes", "--info", "--restore --yes"}) {
+        SCOPED_TRACE(arguments);
+        const Outcome outcome = RunInstaller(arguments);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_TRUE(Contains(outcome.output, "The player (" + drives.File("drive0.img") +
+                                                 ") is formatted for a Mac: restore it in its "
+                                                 "Windows format first"))
+            << outcome.output;
+        EXPECT_EQ(fixtures::ReadFile(drives.File("drive0.img")), disk);
     }
 }
 

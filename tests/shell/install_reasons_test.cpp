@@ -191,6 +191,12 @@ const Case Cases[] = {
      "This user may not read and write the player (/dev/sdb)",
      "アイポッドを読み書きする権限がありません (/dev/sdb)",
      "Run the restore again with root rights.", Operation::Restore},
+    {Failure(FailureCause::MacFormatted, "/dev/sdb"),
+     "The player (/dev/sdb) is formatted for a Mac: restore it in its Windows format first",
+     "アイポッドはMac用にフォーマットされています。先にWindows用の形式で復元してください "
+     "(/dev/sdb)",
+     "restore the player in its Windows format (which erases its songs), then run sorvex-install "
+     "again."},
     // A backup that changed after its check, found as the restore took it again to write it.
     {Written(Failure(FailureCause::BackupUnusable, "/b.sorvex-backup",
                      "it changed after it was checked (in its bytes for disk bytes 49664 to "
@@ -222,7 +228,8 @@ TEST(InstallReasons, ARestoreIsNeverAdvisedToRunTheInstallAgain) {
          {FailureCause::NotFound, FailureCause::NoRights, FailureCause::InUse,
           FailureCause::Changed, FailureCause::PlayerUnreadable, FailureCause::PlayerDoesNotFit,
           FailureCause::NoBackup, FailureCause::BackupUnusable, FailureCause::WriteFailed,
-          FailureCause::ReadBackDiffers, FailureCause::Stopped, FailureCause::SeveralPlayers}) {
+          FailureCause::ReadBackDiffers, FailureCause::Stopped, FailureCause::SeveralPlayers,
+          FailureCause::MacFormatted}) {
         const std::string advice = AdviceFor(Failure(cause, "/dev/sdb"), Operation::Restore);
         SCOPED_TRACE(advice);
         EXPECT_EQ(advice.find("sorvex-install again"), std::string::npos);

@@ -272,6 +272,15 @@ TEST_P(WindowStates, PlayerNotFound) {
     Record("player-not-found");
 }
 
+TEST_P(WindowStates, PlayerFormattedForMac) {
+    installer.search.Drive = -1;
+    installer.search.Unavailable =
+        Reason(sorvex::FailureOf(sorvex::FailureCause::MacFormatted, "/dev/sdb"),
+               GetParam().japanese);
+    Open();
+    Record("player-formatted-for-mac");
+}
+
 TEST_P(WindowStates, PlayerInUse) {
     sorvex::InstallFailure inUse;
     inUse.Cause = sorvex::FailureCause::InUse;
