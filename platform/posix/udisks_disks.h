@@ -21,7 +21,7 @@ struct UdisksDisks {
     std::vector<UdisksDisk> Disks;
 };
 
-// Every block device that is no partition and holds a medium, in udisks2's order.
+// Every block device that is no partition and holds a medium, in no particular order.
 UdisksDisks UdisksWholeDisks();
 
 } // namespace sorvex::platform

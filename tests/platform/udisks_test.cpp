@@ -22,6 +22,7 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <memory>
 #include <optional>
 #include <sstream>
