@@ -29,6 +29,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace sorvex::platform {
 namespace {
@@ -42,10 +43,11 @@ struct Outcome {
     File device;
 };
 
-// Runs `call` as the user in a child process; nothing when the child could not run it.
+// Runs `call` as the user in a child process; nothing when the child could not run it. The reply
+// comes as one message, with the descriptor beside it.
 std::optional<Outcome> AsUser(const TestUser& user, const std::function<Outcome()>& call) {
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
         return std::nullopt;
     }
     const pid_t child = fork();
@@ -76,8 +78,8 @@ std::optional<Outcome> AsUser(const TestUser& user, const std::function<Outcome(
         _exit(sendmsg(ends[1], &message, 0) == static_cast<ssize_t>(text.size()) ? 0 : 1);
     }
     close(ends[1]);
-    char text[4096];
-    iovec part{text, sizeof text};
+    std::vector<char> text(65536);
+    iovec part{text.data(), text.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr message{};
     message.msg_iov = &part;
@@ -98,7 +100,7 @@ std::optional<Outcome> AsUser(const TestUser& user, const std::function<Outcome(
         WEXITSTATUS(status) != 0 || count <= 0) {
         return std::nullopt;
     }
-    const std::string received(text, static_cast<std::size_t>(count));
+    const std::string received(text.data(), static_cast<std::size_t>(count));
     const std::size_t end = received.find('\n');
     outcome.reply = {static_cast<UdisksAnswer>(std::stoi(received.substr(0, end))),
                      received.substr(end + 1)};
