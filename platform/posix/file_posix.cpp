@@ -6,6 +6,7 @@
 // (about a thousand of them per install on a player's small disk). A work file is made durable by
 // one fdatasync at its end. File systems without O_DIRECT (tmpfs) get the same without it.
 #include "platform/file.h"
+#include "platform/posix/adopted_file.h"
 #include "platform/write_fault.h"
 
 #include <cerrno>
@@ -264,6 +265,10 @@ OpenResult OpenForExclusiveUpdate(const std::string& path) {
         return Failed(errno);
     }
     return Exclusive(Opener::Adopt(descriptor), descriptor, true);
+}
+
+File AdoptedFile(int descriptor) {
+    return Opener::Adopt(descriptor);
 }
 
 } // namespace sorvex::platform
