@@ -88,6 +88,7 @@ double TimedInstall(std::vector<double>& steps, const std::string& chosenRootIma
         }
         const sorvex::InstallResult result = session.Run({.ProcessMessages = {},
                                                           .Progress = progress,
+                                                          .WholeProgress = {},
                                                           .StopRequested = {},
                                                           .FirstWriteBegins = {}});
         steps[static_cast<std::size_t>(current)] +=

@@ -83,12 +83,42 @@ void HeldPlayer::Report(std::int64_t done, std::int64_t inAll) {
 }
 
 ProcessMessagesHook HeldPlayer::Hook() {
-    return [this](std::int64_t done, std::int64_t inAll) {
+    return Hook(true);
+}
+
+// Each transfer counts its bytes from 0; a hook may serve several in turn.
+ProcessMessagesHook HeldPlayer::Hook(bool countsBytes) {
+    return [this, countsBytes, counted = std::int64_t{0}](std::int64_t done,
+                                                          std::int64_t inAll) mutable {
         Report(done, inAll);
+        if (done < counted) {
+            counted = 0;
+        }
+        if (countsBytes) {
+            Moved(done - counted);
+        }
+        counted = done;
         if (callbacks_.ProcessMessages) {
             callbacks_.ProcessMessages();
         }
     };
+}
+
+void HeldPlayer::ExpectToMove(std::int64_t remaining) {
+    toMove_ = moved_ + remaining;
+    ReportWhole();
+}
+
+void HeldPlayer::Moved(std::int64_t bytes) {
+    moved_ += bytes;
+    ReportWhole();
+}
+
+void HeldPlayer::ReportWhole() {
+    toMove_ = std::max(toMove_, moved_);
+    if (callbacks_.WholeProgress) {
+        callbacks_.WholeProgress(moved_, toMove_);
+    }
 }
 
 InstallFailure HeldPlayer::PlayerFailure(const TransferFailure& failure, bool writing) const {
@@ -200,6 +230,7 @@ TransferResult HeldPlayer::ReadStretches(
                     const std::int64_t begin = std::max(stretch->Begin, blockBegin);
                     const std::int64_t end = std::min(stretch->End, blockEnd);
                     if (begin < end) {
+                        Moved(end - begin);
                         going =
                             take(begin, block.subspan(static_cast<std::size_t>(begin - blockBegin),
                                                       static_cast<std::size_t>(end - begin)));
@@ -209,7 +240,7 @@ TransferResult HeldPlayer::ReadStretches(
                     ++next;
                 }
             },
-            Hook());
+            Hook(false));
         if (failure || !going) {
             return failure;
         }
@@ -241,6 +272,13 @@ bool HeldPlayer::WriteChanges(std::int64_t position, std::span<const std::uint8_
             writes.push_back(stretch);
         }
     }
+    // What the run expected of this write, the bytes and their read-back, comes down to what is
+    // written.
+    std::int64_t skipped = static_cast<std::int64_t>(bytes.size());
+    for (const DiskStretch& stretch : writes) {
+        skipped -= stretch.End - stretch.Begin;
+    }
+    toMove_ -= 2 * skipped;
     for (const DiskStretch& stretch : writes) {
         const std::span<const std::uint8_t> piece =
             bytes.subspan(static_cast<std::size_t>(stretch.Begin - position),

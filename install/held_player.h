@@ -39,8 +39,15 @@ class HeldPlayer {
     // Records why the run ends, at the step it is in; always false.
     bool Fail(InstallFailure failure);
     void Report(std::int64_t done, std::int64_t inAll);
-    // After every block of a transfer: progress, then the front end's pending messages.
+    // After every block of a transfer: progress (the step's and the whole run's), then the front
+    // end's pending messages.
     ProcessMessagesHook Hook();
+    // What the run still has to move from here, as far as it knows now: the whole run's progress
+    // is what it moved so far against that and what it moved.
+    void ExpectToMove(std::int64_t remaining);
+    // Bytes the run moved outside the player's handle: a backup file read, the root image taken
+    // from the installer's file.
+    void Moved(std::int64_t bytes);
     // A read or write of the player that failed, sorted by what the system said.
     InstallFailure PlayerFailure(const TransferFailure& failure, bool writing) const;
 
@@ -89,6 +96,10 @@ class HeldPlayer {
 
   private:
     bool HoldVolumes();
+    void ReportWhole();
+    // The same, counting the bytes of its transfers towards the whole run's or not (a read of
+    // stretches counts only the bytes it was asked for, not the gaps it reads through).
+    ProcessMessagesHook Hook(bool countsBytes);
     // Reads the stretches from the disk in large blocks, a short gap between two read through
     // rather than sought over, and hands each piece inside a stretch to `take`: false from it
     // ends the reading.
@@ -107,6 +118,9 @@ class HeldPlayer {
     bool written_ = false;
     std::optional<InstallFailure> failure_;
     KnownSectors known_;
+    // The whole run's progress in bytes: moved so far, and all it expects to move.
+    std::int64_t moved_ = 0;
+    std::int64_t toMove_ = 0;
     // Written since the last flush, and since the last read-back.
     bool unflushed_ = false;
     std::vector<DiskStretch> unproved_;

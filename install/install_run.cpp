@@ -49,6 +49,13 @@ std::int64_t WorkSpaceNeeded(const InstallPayloads& payloads) {
            64 * 1024;
 }
 
+// The most an install moves: the player read up to the plan's end, each planned write and its
+// read-back (a staged copy and a firmware of at most a firmware partition each, two boot-table
+// switches and sector 0, the root image) and the root image taken from the installer's file.
+std::int64_t MostAnInstallMoves(std::int64_t rootImage) {
+    return PlanEnd + 2 * (2 * FirmwarePartitionSize + 3 * SectorSize) + 3 * rootImage;
+}
+
 FailureCause WorkFileCause(platform::OpenError error) {
     return error == platform::OpenError::NoSpace ? FailureCause::NoSpace
                                                  : FailureCause::WorkFilesFailed;
@@ -152,6 +159,14 @@ class InstallRun {
     TransferResult ForEachRootImagePiece(
         const std::function<bool(std::int64_t position, std::span<const std::uint8_t>)>& take);
     // Known once CheckRootImages has passed; 0 when the player's root filesystem is kept.
+    // Each write and its read-back (the staged copy, the firmware but its boot-table sector, the
+    // two switches and sector 0), and the root image taken from the installer's file.
+    std::int64_t WritesToMove() const {
+        return 2 * (static_cast<std::int64_t>(writes_.StagedCopy.size() + writes_.Firmware.size()) +
+                    2 * SectorSize) +
+               3 * RootImageLength();
+    }
+
     std::int64_t RootImageLength() const {
         const std::optional<RootImageSource>& image = payloads_.RootImage;
         return image ? image->Range->end - image->Range->start : 0;
@@ -182,6 +197,9 @@ class InstallRun {
 };
 
 InstallResult InstallRun::Run(bool eject) {
+    const std::optional<RootImageSource>& image = payloads_.RootImage;
+    held_.ExpectToMove(
+        MostAnInstallMoves(image && image->Range ? image->Range->end - image->Range->start : 0));
     const bool checked =
         held_.Step(InstallStep::HoldPlayer, [this] { return held_.Hold(); }) &&
         held_.Step(InstallStep::CheckRootImages, [this] { return CheckRootImages(); }) &&
@@ -455,6 +473,11 @@ bool InstallRun::KeepBackup() {
     held_.Saw(FirmwareOffset, saved);
     take(saved);
     readBeforeTheTool_ = FirmwareOffset + seen;
+    // From here the run knows what it writes: the rest of the area, at most the saved area read
+    // again by the unchanged check, each write and its read-back, and the root image taken from
+    // the installer's file.
+    held_.ExpectToMove((PlanEnd - readBeforeTheTool_) + (readBeforeTheTool_ - FirmwareOffset) +
+                       SectorSize + WritesToMove());
     // Nothing after the backup needs the saved area: it goes before the rest is read.
     std::vector<std::uint8_t>().swap(firmwareArea_);
     if (!held_.SeeRestOfArea(FirmwareOffset + seen, take)) {
@@ -491,11 +514,14 @@ bool InstallRun::CheckPlayerUnchanged() {
         }
     }
     std::vector<DiskStretch> readBefore;
-    for (const DiskStretch& stretch : replaced) {
+    std::int64_t readAgain = 0;
+    for (const DiskStretch& stretch : Joined(replaced)) {
         if (stretch.Begin < readBeforeTheTool_) {
             readBefore.push_back({stretch.Begin, std::min(stretch.End, readBeforeTheTool_)});
+            readAgain += readBefore.back().End - readBefore.back().Begin;
         }
     }
+    held_.ExpectToMove(readAgain + WritesToMove());
     return held_.StillAsSeen(readBefore);
 }
 
@@ -544,6 +570,7 @@ bool InstallRun::WriteRootImage() {
     if (const TransferResult failure =
             ForEachRootImagePiece([&](std::int64_t position, std::span<const std::uint8_t> piece) {
                 hash.Add(piece);
+                held_.Moved(static_cast<std::int64_t>(piece.size()));
                 written = held_.WriteChanges(position, piece);
                 return written;
             })) {

@@ -33,6 +33,13 @@ namespace {
 // never held beyond them.
 constexpr std::int64_t ChunkSize = 32 * TransferBlockSize;
 
+// The most a restore moves: the chosen backup checked (at most the area it holds, and its
+// header), the held player read up to the plan's end, and the area taken from the backup again,
+// written and read back, with a staged copy of at most a firmware partition and three sectors.
+constexpr std::int64_t MostARestoreMoves = (PlanEnd - FirmwareOffset + 64 * 1024) + PlanEnd +
+                                           3 * (PlanEnd - FirmwareOffset) +
+                                           2 * (FirmwarePartitionSize + 3 * SectorSize);
+
 // The player as a restore sees it.
 struct PlayerAsItIs {
     PlayerNow Now;
@@ -103,6 +110,7 @@ class RestoreRun {
 };
 
 InstallResult RestoreRun::Run(bool eject) {
+    held_.ExpectToMove(MostARestoreMoves);
     const bool checked =
         held_.Step(InstallStep::ChooseBackup, [this] { return ChooseBackup(); }) &&
         held_.Step(InstallStep::HoldPlayer, [this] { return held_.Hold(); }) &&
@@ -116,8 +124,15 @@ InstallResult RestoreRun::Run(bool eject) {
 // Which kept backup is this player's depends on what the player starts now, read here shared
 // with the system; CheckRestoreWrites reads it again once it is held.
 bool RestoreRun::ChooseBackup() {
-    const BackupReadProgress progress = [this](std::int64_t done, std::int64_t inAll) {
+    // Each file read counts its bytes from 0.
+    std::int64_t counted = 0;
+    const BackupReadProgress progress = [this, &counted](std::int64_t done, std::int64_t inAll) {
         held_.Report(done, inAll);
+        if (done < counted) {
+            counted = 0;
+        }
+        held_.Moved(done - counted);
+        counted = done;
         if (held_.Callbacks().ProcessMessages) {
             held_.Callbacks().ProcessMessages();
         }
@@ -204,6 +219,15 @@ bool RestoreRun::CheckRestoreWrites() {
 bool RestoreRun::PlanRestoreOrder() {
     const RestoreOrderProblem problem = PlanRestoreWrites(
         drive_.SectorZero, started_, backup_.Identity().SectorZero, backup_.Firmware(), restore_);
+    // From here the run knows what it writes: each stretch taken from the backup file again,
+    // written and read back, the staged system and its read-back, three sectors and theirs.
+    std::int64_t taken = restore_.CopyPlace.End - restore_.CopyPlace.Begin;
+    for (const DiskStretch& stretch : restore_.AroundTheCopy) {
+        taken += stretch.End - stretch.Begin;
+    }
+    held_.ExpectToMove(3 * taken +
+                       2 * (static_cast<std::int64_t>(restore_.StagedSystem.size()) +
+                            3 * SectorSize));
     if (problem == RestoreOrderProblem::BackupSystemNotWhole) {
         return held_.Fail(FailureOf(FailureCause::BackupUnusable, backupPath_,
                                     "the firmware it holds does not start a whole system"));
@@ -241,7 +265,11 @@ bool RestoreRun::RestoreStretch(const DiskStretch& stretch) {
             std::min(stretch.End, FirmwareOffset + (areaOffset / ChunkSize + 1) * ChunkSize);
         const std::span<std::uint8_t> chunk =
             std::span(chunk_).first(static_cast<std::size_t>(end - at));
-        if (!TakeChunk(areaOffset, chunk) || !held_.WriteChanges(at, chunk)) {
+        if (!TakeChunk(areaOffset, chunk)) {
+            return false;
+        }
+        held_.Moved(static_cast<std::int64_t>(chunk.size()));
+        if (!held_.WriteChanges(at, chunk)) {
             return false;
         }
         at = end;

@@ -91,6 +91,12 @@ TForm1::TForm1(ui::TApplication& owner, WindowServices services)
     Button4->Enabled = false;
     Button4->OnClick = [this](ui::TObject* sender) { Button4Click(sender); };
 
+    // Under the status text, clear of the longest reason it shows, and as wide as the row of
+    // buttons below it.
+    ProgressBar1 = Create<ui::TProgressBar>("ProgressBar1");
+    ProgressBar1->SetBounds(168, 212, 321, 18);
+    ProgressBar1->Visible = false;
+
     Timer1 = Create<ui::TTimer>("Timer1");
     Timer1->Interval = 500;
     Timer1->Enabled = false;
@@ -251,10 +257,23 @@ void TForm1::ShowInstalling() {
     Timer1->Enabled = true;
     const WindowTexts& texts = TextsFor(JapaneseUi == 1);
     Label1->Caption = restoring_ ? texts.Restoring : texts.Installing;
+    ProgressBar1->AccessibleName = restoring_ ? texts.RestoreProgress : texts.InstallProgress;
+    ProgressBar1->Position = 0;
+    ProgressBar1->Visible = true;
 }
 
 void TForm1::ShowWritingBegun() {
     Button2->Enabled = false;
+}
+
+// The last share is kept for ShowDone: a run that moved all it expected has still to say so.
+void TForm1::ShowProgress(std::int64_t moved, std::int64_t toMove) {
+    if (toMove <= 0) {
+        return;
+    }
+    const auto share = static_cast<int>(std::min<std::int64_t>(
+        ProgressBar1->Max - 1, moved * ProgressBar1->Max / toMove));
+    ProgressBar1->Position = std::max(ProgressBar1->Position, share);
 }
 
 // Completion runs with no message served in between, so the finished window is never seen with
@@ -268,6 +287,7 @@ void TForm1::ShowDone(const std::string& furtherLines) {
         ShowReason(done + furtherLines);
     }
     Button3->Visible = false;
+    ProgressBar1->Position = ProgressBar1->Max;
     Button1->Caption = texts.FinishButton;
     Button2->Enabled = false;
     Button1->Enabled = true;

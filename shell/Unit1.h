@@ -6,6 +6,8 @@
 #include "shell/window_services.h"
 #include "ui/application.h"
 
+#include <cstdint>
+
 class TOwnSystemDialog;
 
 class TForm1 : public ui::TForm {
@@ -20,6 +22,9 @@ class TForm1 : public ui::TForm {
     ui::TButton* Button3;
     // "Use my own system...": opens the dialog where the user chooses a kernel and a root image.
     ui::TButton* Button4;
+    // How far an install or a restore has come, in the band above Button4: shown from the start
+    // of the sequence on.
+    ui::TProgressBar* ProgressBar1;
 
     void FormCreate(ui::TObject* Sender);
     void Button1Click(ui::TObject* Sender);
@@ -36,6 +41,9 @@ class TForm1 : public ui::TForm {
     void ShowInstalling();
     // From the first write to the player on, Cancel can no longer stop the sequence.
     void ShowWritingBegun();
+    // The run has moved `moved` of the `toMove` bytes it expects to: the bar, which never goes
+    // back and stays short of full until ShowDone.
+    void ShowProgress(std::int64_t moved, std::int64_t toMove);
     // The completion text, then the further lines (each beginning with a line break) that say
     // whether the player may be unplugged and where its backup is.
     void ShowDone(const std::string& furtherLines = "");

@@ -373,6 +373,7 @@ ExitStatus Run(InstallSession& session, Operation operation, const std::string& 
             },
         .Progress = [&](InstallStep step, std::int64_t done,
                         std::int64_t inAll) { progress.Report(step, done, inAll); },
+        .WholeProgress = {},
         .StopRequested = [] { return platform::InterruptCount() > 0; },
         .FirstWriteBegins =
             [&] {

@@ -133,6 +133,8 @@ void RunSequence(TForm1& form, const std::string& installerPath, sorvex::Operati
     const sorvex::InstallCallbacks callbacks{
         .ProcessMessages = [] { ui::Application->ProcessMessages(); },
         .Progress = {},
+        .WholeProgress = [&form](std::int64_t moved,
+                                 std::int64_t toMove) { form.ShowProgress(moved, toMove); },
         .StopRequested = [&form] { return form.StopRequested(); },
         .FirstWriteBegins = [&form] { form.ShowWritingBegun(); },
     };

@@ -16,6 +16,8 @@ const WindowTexts EnglishTexts = {
     .Restoring = "Now Restoring",
     .Restored = "The restore completed successfully",
     .RestoreFailed = "Failed In Restore",
+    .InstallProgress = "Installation progress",
+    .RestoreProgress = "Restore progress",
     .OwnSystemButton = "&Use my own system...",
     .OwnSystem = "Your own system: ",
     .OwnKernel = "kernel ",
@@ -67,6 +69,11 @@ const WindowTexts JapaneseTexts = {
     .Restored = "\x95\x9c\x8c\xb3\x8a\xae\x97\xb9",
     // 復元に失敗しました
     .RestoreFailed = "\x95\x9c\x8c\xb3\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
+    // インストールの進み具合
+    .InstallProgress = "\x83\x43\x83\x93\x83\x58\x83\x67\x81\x5b\x83\x8b\x82\xcc\x90\x69\x82\xdd"
+                       "\x8b\xef\x8d\x87",
+    // 復元の進み具合
+    .RestoreProgress = "\x95\x9c\x8c\xb3\x82\xcc\x90\x69\x82\xdd\x8b\xef\x8d\x87",
     // 自分のシステムを使う(&U)...
     .OwnSystemButton = "\x8e\xa9\x95\xaa\x82\xcc\x83\x56\x83\x58\x83\x65\x83\x80\x82\xf0\x8e\x67"
                        "\x82\xa4(&U)...",

@@ -22,6 +22,9 @@ struct WindowTexts {
     // In the message box when a restore fails. The install's FailureMessage below has no Japanese
     // form; this one, new with the restore, has.
     const char* RestoreFailed;
+    // What a screen reader calls the bar that shows how far an install, or a restore, has come.
+    const char* InstallProgress;
+    const char* RestoreProgress;
 
     // A kernel and a root image that the user brings: the button that opens their dialog, and the
     // line under the prompt that names them ("Your own system: kernel FILE, root image FILE").

@@ -93,6 +93,17 @@ class TImage : public TControl {
     std::vector<unsigned char> Picture;
 };
 
+// A bar filled to Position between Min and Max, which tells how far a long task has come. Its
+// AccessibleName is what a screen reader says the bar is.
+class TProgressBar : public TControl {
+  public:
+    using TControl::TControl;
+    int Min = 0;
+    int Max = 100;
+    int Position = 0;
+    AnsiString AccessibleName;
+};
+
 // Raises OnTimer every Interval milliseconds while Enabled. Ticks arrive only while the message
 // queue is served, and ticks missed while it was not are folded into one.
 class TTimer : public TComponent {

@@ -80,6 +80,7 @@ class InstallSessionTest : public ::testing::Test {
                         onStep(step);
                     }
                 },
+            .WholeProgress = {},
             .StopRequested = [this] { return stopAt && step_ == *stopAt; },
             .FirstWriteBegins =
                 [this] {

@@ -36,7 +36,25 @@ struct Tick {
     bool labelVisible;
     bool button1Enabled;
     bool button2Enabled;
+    int bar;
 };
+
+// The bar at every tick of a sequence: shown, named for what runs, never going back and short of
+// full until the sequence ends, full then.
+void ExpectTheBarToFillOnce(const TForm1& form, const std::vector<Tick>& ticks,
+                            const char* accessibleName) {
+    ASSERT_FALSE(ticks.empty());
+    int before = 0;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_GE(ticks[i].bar, before) << "tick " << i;
+        EXPECT_LT(ticks[i].bar, 100) << "tick " << i;
+        before = ticks[i].bar;
+    }
+    EXPECT_GT(ticks.back().bar, ticks.front().bar) << "the bar stood still";
+    EXPECT_TRUE(form.ProgressBar1->Visible);
+    EXPECT_EQ(form.ProgressBar1->Position, 100);
+    EXPECT_EQ(form.ProgressBar1->AccessibleName, accessibleName);
+}
 
 class InstallerWindow : public testing::TestWithParam<bool> {
   protected:
@@ -55,7 +73,7 @@ class InstallerWindow : public testing::TestWithParam<bool> {
         form.Timer1->OnTimer = [this, &form](ui::TObject* sender) {
             form.Timer1Timer(sender);
             ticks.push_back({form.Label1->Caption, form.Label1->Visible, form.Button1->Enabled,
-                             form.Button2->Enabled});
+                             form.Button2->Enabled, form.ProgressBar1->Position});
         };
         backend.AdvanceOnEveryProcessMessages(100ms);
         return form;
@@ -104,6 +122,7 @@ TEST_P(InstallerWindow, InstallsWholeAndFinishesWithoutTouchingAnything) {
     }
     EXPECT_TRUE(ticks.front().button2Enabled);
     EXPECT_FALSE(ticks.back().button2Enabled);
+    ExpectTheBarToFillOnce(form, ticks, texts.InstallProgress);
 
     // Done.
     EXPECT_TRUE(backend.Messages().empty());
@@ -188,6 +207,7 @@ TEST_P(InstallerWindow, RestoresAnInstalledPlayerFromItsBackup) {
         EXPECT_EQ(tick.label, texts.Restoring);
         EXPECT_FALSE(tick.button1Enabled);
     }
+    ExpectTheBarToFillOnce(form, ticks, texts.RestoreProgress);
     EXPECT_TRUE(backend.Messages().empty());
     EXPECT_EQ(form.Label1->Caption, texts.Restored);
     EXPECT_FALSE(form.Button3->Visible);

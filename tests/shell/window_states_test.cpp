@@ -185,6 +185,10 @@ class WindowStates : public testing::TestWithParam<Language> {
             out << button->Name << ": " << native.TextOf(*Form1, *button) << enabled(*button)
                 << shown(*button) << "\n";
         }
+        if (native.IsShown(*Form1, *Form1->ProgressBar1)) {
+            out << "ProgressBar1: " << native.ProgressOf(*Form1, *Form1->ProgressBar1) << "% \""
+                << native.AccessibleNameOf(*Form1, *Form1->ProgressBar1) << "\"\n";
+        }
         out << "picture: " << (native.IsShown(*Form1, *Form1->Image1) ? "Image1" : "Image2")
             << "\n";
     }
@@ -200,6 +204,10 @@ class WindowStates : public testing::TestWithParam<Language> {
             if (native.IsShown(*Form1, *button)) {
                 buttons.emplace_back(button->Name, native.PlaceOf(*Form1, *button));
             }
+        }
+        // The bar, where it shows, is one more control that nothing may cover.
+        if (native.IsShown(*Form1, *Form1->ProgressBar1)) {
+            buttons.emplace_back("ProgressBar1", native.PlaceOf(*Form1, *Form1->ProgressBar1));
         }
         std::vector<std::pair<std::string, Place>> all = buttons;
         all.emplace_back("Label1", label);
@@ -297,6 +305,7 @@ TEST_P(WindowStates, Installing) {
         form.ShowInstalling();
         Record("installing");
         form.ShowWritingBegun();
+        form.ShowProgress(45, 100);
         Record("installing-writing");
     };
     Open();

@@ -59,7 +59,7 @@ TEST_F(Window, IsBuiltAsDesigned) {
         order.push_back(component->Name);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"Image2", "Label1", "Image1", "Button1", "Button2",
-                                               "Button3", "Button4", "Timer1"}));
+                                               "Button3", "Button4", "ProgressBar1", "Timer1"}));
 
     EXPECT_TRUE(Of(*form.Image2) == (Geometry{16, 16, 145, 281}));
     EXPECT_TRUE(Of(*form.Label1) == (Geometry{168, 24, 210, 16}));
@@ -73,6 +73,9 @@ TEST_F(Window, IsBuiltAsDesigned) {
     EXPECT_FALSE(form.Button3->Visible) << "no backup offered";
     EXPECT_TRUE(Of(*form.Button4) == (Geometry{168, 240, 185, 25}));
     EXPECT_EQ(form.Button4->TabOrder, 3);
+    // The band above Button4, as wide as the row of buttons; shown only once a sequence runs.
+    EXPECT_TRUE(Of(*form.ProgressBar1) == (Geometry{168, 212, 321, 18}));
+    EXPECT_FALSE(form.ProgressBar1->Visible);
     EXPECT_TRUE(form.Button1->ParentFont);
     EXPECT_TRUE(form.Button2->ParentFont);
     EXPECT_FALSE(form.Label1->ParentFont);

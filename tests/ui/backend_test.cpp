@@ -86,6 +86,9 @@ class SmallForm : public ui::TForm {
         Back->Height = 25;
         Back->Caption = "&Back";
         Back->TabOrder = 1;
+        Bar = Create<ui::TProgressBar>("Bar");
+        Bar->SetBounds(10, 100, 200, 18);
+        Bar->AccessibleName = "Progress";
         Blink = Create<ui::TTimer>("Blink");
         Blink->Enabled = false;
         Blink->Interval = 100;
@@ -99,6 +102,7 @@ class SmallForm : public ui::TForm {
     ui::TImage* Picture;
     ui::TButton* Ok;
     ui::TButton* Back;
+    ui::TProgressBar* Bar;
     ui::TTimer* Blink;
     int Clicks = 0;
     int Ticks = 0;
@@ -166,6 +170,20 @@ TEST_F(Backend, StateChangesReachTheWindowsWhenTheQueueIsServed) {
     EXPECT_EQ(native.TextOf(*form, *form->Status), "A much longer status text than before");
     EXPECT_GT(native.PlaceOf(*form, *form->Status).Width, before.Width);
     EXPECT_TRUE(native.FitsItsText(*form, *form->Status));
+}
+
+TEST_F(Backend, AProgressBarShowsHowFarItIsFilledUnderItsName) {
+    EXPECT_EQ(native.PlaceOf(*form, *form->Bar), (ui::testing::Place{10, 100, 200, 18}));
+    EXPECT_EQ(native.ProgressOf(*form, *form->Bar), 0);
+    EXPECT_EQ(native.AccessibleNameOf(*form, *form->Bar), "Progress");
+    form->Bar->Position = 45;
+    form->Bar->AccessibleName = InstallWord;
+    application.ProcessMessages();
+    EXPECT_EQ(native.ProgressOf(*form, *form->Bar), 45);
+    EXPECT_EQ(native.AccessibleNameOf(*form, *form->Bar), InstallWordUtf8);
+    form->Bar->Max = 200;
+    application.ProcessMessages();
+    EXPECT_EQ(native.ProgressOf(*form, *form->Bar), 45);
 }
 
 // A label that wraps keeps its width and takes the height of its lines, English broken between

@@ -77,6 +77,9 @@ class NativeView {
 
     Place PlaceOf(const TForm& form, const TComponent& control) const;
     std::string TextOf(const TForm& form, const TComponent& control) const;
+    // What a screen reader names the control, and how far a progress bar is filled.
+    std::string AccessibleNameOf(const TForm& form, const TComponent& control) const;
+    int ProgressOf(const TForm& form, const TComponent& bar) const;
     bool IsEnabled(const TForm& form, const TComponent& control) const;
     bool IsShown(const TForm& form, const TComponent& control) const;
     FontSeen FontOf(const TForm& form, const TComponent& control) const;

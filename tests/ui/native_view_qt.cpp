@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -72,6 +73,14 @@ std::string NativeView::TextOf(const TForm& form, const TComponent& control) con
         return button->text().toStdString();
     }
     return qobject_cast<const QLabel*>(&widget)->text().toStdString();
+}
+
+std::string NativeView::AccessibleNameOf(const TForm& form, const TComponent& control) const {
+    return native_->Of(form, control).accessibleName().toStdString();
+}
+
+int NativeView::ProgressOf(const TForm& form, const TComponent& bar) const {
+    return qobject_cast<const QProgressBar*>(&native_->Of(form, bar))->value();
 }
 
 bool NativeView::IsEnabled(const TForm& form, const TComponent& control) const {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <windows.h>
 
+#include <commctrl.h>
+
 namespace ui::testing {
 
 namespace {
@@ -216,6 +218,15 @@ Place NativeView::PlaceOf(const TForm& form, const TComponent& control) const {
 
 std::string NativeView::TextOf(const TForm& form, const TComponent& control) const {
     return Utf8(WideTextOf(native_->Of(form, control)));
+}
+
+// A control's window text is the name that screen readers take for it.
+std::string NativeView::AccessibleNameOf(const TForm& form, const TComponent& control) const {
+    return TextOf(form, control);
+}
+
+int NativeView::ProgressOf(const TForm& form, const TComponent& bar) const {
+    return static_cast<int>(SendMessageW(native_->Of(form, bar), PBM_GETPOS, 0, 0));
 }
 
 bool NativeView::IsEnabled(const TForm& form, const TComponent& control) const {

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -147,7 +148,8 @@ Qt::WindowFlags FlagsFor(const TForm& form) {
 } // namespace
 
 // The border, the title-bar buttons and the icon are taken from the form as it was designed.
-// Graphic controls (labels, pictures) are stacked in creation order; buttons lie above them all.
+// Graphic controls (labels, pictures, bars) are stacked in creation order; buttons lie above them
+// all.
 FormWindow::FormWindow(TForm& form, TApplication& application)
     : QWidget(nullptr, FlagsFor(form)), form_(form), application_(application) {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -177,6 +179,8 @@ FormWindow::FormWindow(TForm& form, TApplication& application)
             native->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             native->setScaledContents(false);
             widgets_[image] = native;
+        } else if (auto* bar = dynamic_cast<TProgressBar*>(component.get())) {
+            widgets_[bar] = new QProgressBar(this);
         } else if (auto* timer = dynamic_cast<TTimer*>(component.get())) {
             auto* native = new QTimer(this);
             connect(native, &QTimer::timeout, this, [this, timer] {
@@ -245,6 +249,18 @@ void FormWindow::SyncControl(const TControl& control, QWidget& widget) {
             place.setHeight(native.heightForWidth(label->Width));
         } else if (label->AutoSize) {
             place.setSize(native.sizeHint());
+        }
+    } else if (auto* bar = dynamic_cast<const TProgressBar*>(&control)) {
+        auto& native = static_cast<QProgressBar&>(widget);
+        if (native.minimum() != bar->Min || native.maximum() != bar->Max) {
+            native.setRange(bar->Min, bar->Max);
+        }
+        if (native.value() != bar->Position) {
+            native.setValue(bar->Position);
+        }
+        const QString name = Shown(bar->AccessibleName);
+        if (native.accessibleName() != name) {
+            native.setAccessibleName(name);
         }
     } else if (auto* image = dynamic_cast<const TImage*>(&control)) {
         auto& shown = shownPictures_[image];

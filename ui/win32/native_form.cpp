@@ -1,12 +1,14 @@
 // The native window of one form on Win32. The window's border and title-bar buttons follow the
 // form's BorderStyle and BorderIcons when the window is made; its client area is the form's
 // client size. Labels are STATIC windows without access-key prefixes, pictures STATIC bitmaps
-// drawn at their own size, buttons BUTTON windows that lie above every other control.
+// drawn at their own size, bars the common controls' progress bars, whose window text is the
+// name a screen reader gives them, buttons BUTTON windows that lie above every other control.
 #include "ui/win32/native_form.h"
 
 #include "ui/win32/wide_text.h"
 
 #include <algorithm>
+#include <commctrl.h>
 
 namespace ui {
 
@@ -151,6 +153,8 @@ NativeForm::NativeForm(TForm& form, TApplication& application)
         } else if (dynamic_cast<TImage*>(component.get()) != nullptr) {
             nativeClass = L"STATIC";
             style |= SS_BITMAP;
+        } else if (dynamic_cast<TProgressBar*>(component.get()) != nullptr) {
+            nativeClass = PROGRESS_CLASSW;
         }
         if (nativeClass != nullptr) {
             HWND native = CreateWindowExW(0, nativeClass, L"", style, 0, 0, 0, 0, window_,
@@ -245,6 +249,18 @@ void NativeForm::SyncControl(const TControl& control, HWND native, Shown& shown)
         text = &label->Caption;
         if (label->AutoSize) {
             size = TextSize(native, *label, font);
+        }
+    } else if (auto* bar = dynamic_cast<const TProgressBar*>(&control)) {
+        text = &bar->AccessibleName;
+        if (shown.Range != std::pair{bar->Min, bar->Max}) {
+            SendMessageW(native, PBM_SETRANGE32, static_cast<WPARAM>(bar->Min),
+                         static_cast<LPARAM>(bar->Max));
+            shown.Range = {bar->Min, bar->Max};
+            changed = true;
+        }
+        if (shown.Position != bar->Position) {
+            SendMessageW(native, PBM_SETPOS, static_cast<WPARAM>(bar->Position), 0);
+            shown.Position = bar->Position;
         }
     } else if (auto* image = dynamic_cast<const TImage*>(&control)) {
         const HBITMAP bitmap = BitmapFor(*image);

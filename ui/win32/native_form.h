@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 #include <windows.h>
 
@@ -52,6 +53,9 @@ class NativeForm {
         std::wstring Text;
         HBITMAP Bitmap = nullptr;
         bool Visible = false;
+        // A progress bar is made with the range 0 to 100 and at 0.
+        std::pair<int, int> Range{0, 100};
+        int Position = 0;
     };
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);

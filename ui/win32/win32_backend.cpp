@@ -24,12 +24,12 @@ void* Win32Backend::WindowOf(const TForm& form, const TComponent& control) const
 }
 
 // Registers the common controls' window classes, so that a program whose manifest asks for their
-// current version gets buttons in the system's current look.
+// current version gets buttons in the system's current look, and the progress bar's class.
 void Win32Backend::Initialize(TApplication& application) {
     application_ = &application;
     INITCOMMONCONTROLSEX classes{};
     classes.dwSize = sizeof classes;
-    classes.dwICC = ICC_STANDARD_CLASSES;
+    classes.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
     InitCommonControlsEx(&classes);
 }
 
