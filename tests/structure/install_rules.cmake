@@ -13,7 +13,9 @@ endif()
 set(root ${STAGE}${prefix})
 foreach(file bin/sorvex-installer bin/sorvex-install bin/bootmerge
              share/applications/sorvex-installer.desktop
-             share/polkit-1/actions/org.sorvex.installer.policy)
+             share/polkit-1/actions/org.sorvex.installer.policy
+             share/metainfo/org.sorvex.installer.metainfo.xml share/man/man1/sorvex-installer.1.gz
+             share/man/man1/sorvex-install.1.gz share/man/man1/bootmerge.1.gz)
   if(NOT EXISTS ${root}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
