@@ -117,9 +117,11 @@ fi
 for entry in sorvex-install:--help bootmerge:-h sorvex-installer:; do
     program=${entry%%:*} help=${entry#*:}
     page=$root/usr/share/man/man1/$program.1.gz
-    warnings=$(zcat "$page" | groff -ww -z -man 2>&1)
-    warnings=$warnings$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
-        man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    warnings=$({
+        zcat "$page" | groff -ww -z -man
+        LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+            man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/null
+    } 2>&1)
     [ -z "$warnings" ] || fail "$program.1 renders with warnings: $warnings"
     [ -n "$help" ] || continue
     text=$(zcat "$page" | groff -man -rHY=0 -Tascii -P-cbou)
