@@ -57,6 +57,8 @@ usr/share/doc/sorvex-installer/changelog.gz
 usr/share/doc/sorvex-installer/copyright
 usr/share/icons/hicolor/128x128/apps/sorvex-installer.png
 usr/share/icons/hicolor/32x32/apps/sorvex-installer.png
+usr/share/icons/hicolor/48x48/apps/sorvex-installer.png
+usr/share/icons/hicolor/64x64/apps/sorvex-installer.png
 usr/share/lintian/overrides/sorvex-installer
 usr/share/man/man1/bootmerge.1.gz
 usr/share/man/man1/sorvex-install.1.gz
