@@ -75,6 +75,12 @@ if [ "$held" != "$expected" ]; then
     fail "the package holds other files than these (-) or more (+)"
 fi
 
+# The desktop entry and the polkit action name the program where the package puts it.
+for file in applications/sorvex-installer.desktop polkit-1/actions/org.sorvex.installer.policy; do
+    grep -q ' /usr/bin/sorvex-installer\|>/usr/bin/sorvex-installer<' "$root/usr/share/$file" ||
+        fail "$file does not name /usr/bin/sorvex-installer"
+done
+
 # The programs are stripped for the package; the installers must still end with both root images,
 # which the console proves by installing onto a simulated player, and the window by its bytes.
 [ "$("$root/usr/bin/sorvex-install" --version)" = "sorvex-install $version" ] ||
