@@ -25,7 +25,9 @@ if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" \
     fail "cpack made no package"
 fi
 set -- "$scratch"/out/*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "cpack made other than one package: $*"
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+    fail "cpack made other than one package: $*"
+fi
 deb=$1
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
