@@ -1,7 +1,8 @@
 # Installs the build under a made-up prefix into a staging directory and checks that every
 # delivered file lands, that the desktop entry and the polkit action name the program where that
-# prefix put it, and that the icon the entry names is in the hicolor theme at 32 x 32 and 128 x 128,
-# each a PNG of its directory's size. cmake -DBUILD=dir -DSTAGE=dir -P install_rules.cmake
+# prefix put it, and that the icon the entry names is in the hicolor theme at 32 x 32, 48 x 48,
+# 64 x 64 and 128 x 128, each a PNG of its directory's size.
+# cmake -DBUILD=dir -DSTAGE=dir -P install_rules.cmake
 set(prefix /opt/sorvex-prefix-test)
 file(REMOVE_RECURSE ${STAGE})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${STAGE}
@@ -13,7 +14,9 @@ endif()
 set(root ${STAGE}${prefix})
 foreach(file bin/sorvex-installer bin/sorvex-install bin/bootmerge
              share/applications/sorvex-installer.desktop
-             share/polkit-1/actions/org.sorvex.installer.policy)
+             share/polkit-1/actions/org.sorvex.installer.policy
+             share/metainfo/org.sorvex.installer.metainfo.xml share/man/man1/sorvex-installer.1.gz
+             share/man/man1/sorvex-install.1.gz share/man/man1/bootmerge.1.gz)
   if(NOT EXISTS ${root}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -30,7 +33,7 @@ if(NOT entry MATCHES "\nIcon=([A-Za-z0-9_-]+)\n")
   message(FATAL_ERROR "the desktop entry names no theme icon:\n${entry}")
 endif()
 set(icon ${CMAKE_MATCH_1})
-foreach(size 32 128)
+foreach(size 32 48 64 128)
   set(file ${root}/share/icons/hicolor/${size}x${size}/apps/${icon}.png)
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "the entry's icon ${icon} is not installed at ${size}x${size}")
