@@ -14,12 +14,21 @@
 #include "tests/ui/native_view.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 
 namespace {
+
+// Pictures at a display scale other than 1 (Qt's QT_SCALE_FACTOR, as CTest's scaled runs set it)
+// go to a folder of their own: screenshots/window-states-x2 and so on.
+std::string ScreenshotDirectory() {
+    const char* scale = std::getenv("QT_SCALE_FACTOR");
+    const bool scaled = scale != nullptr && *scale != '\0' && std::string(scale) != "1";
+    return std::string(SCREENSHOT_DIR) + (scaled ? std::string("-x") + scale : "");
+}
 
 using ui::testing::NativeView;
 using ui::testing::Place;
@@ -102,7 +111,7 @@ class WindowStates : public testing::TestWithParam<Language> {
     WindowStates() {
         ResetProcessState();
         installer.japanese = GetParam().japanese;
-        std::filesystem::create_directories(SCREENSHOT_DIR);
+        std::filesystem::create_directories(ScreenshotDirectory());
     }
 
     void Open() {
@@ -133,7 +142,7 @@ class WindowStates : public testing::TestWithParam<Language> {
     // Pictures the window with its status text showing and checks it. While the text blinks, the
     // pictures are taken right after the tick that showed it, with the blink held meanwhile.
     void Record(const std::string& state) {
-        const std::string stem = std::string(SCREENSHOT_DIR "/") + state + "-" + GetParam().name;
+        const std::string stem = ScreenshotDirectory() + "/" + state + "-" + GetParam().name;
         for (int attempt = 0; attempt < 10; ++attempt) {
             if (Form1->Timer1->Enabled) {
                 const int before = ticks;
@@ -236,7 +245,7 @@ class WindowStates : public testing::TestWithParam<Language> {
         dialog->Show(system);
         native.TheBackend().ShowForm(*dialog);
         Settle();
-        const std::string stem = std::string(SCREENSHOT_DIR "/") + state + "-" + GetParam().name;
+        const std::string stem = ScreenshotDirectory() + "/" + state + "-" + GetParam().name;
         native.PictureOf(*dialog, stem);
         std::ofstream out(stem + ".txt");
         out << "caption: " << native.Title(*dialog) << "\n";
