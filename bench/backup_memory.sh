@@ -10,6 +10,9 @@
 # one (the median of RUNS each). Exits 1 when a bar is missed or the restores do not give the
 # player back byte for byte.
 # Usage: sh bench/backup_memory.sh [BUILD_DIR] [RUNS]   (defaults: build, 5)
+# The figures of each run are kept in variables named at run time (eval), which a reader of the
+# script cannot see assigned.
+# shellcheck disable=SC2154
 set -eu
 
 build_dir=${1:-build}

@@ -8,6 +8,9 @@
 # for 4 MiB and 128 MiB images. Bars: build <= 2.0 x dd, extract <= 1.3 x dd, peak memory
 # <= 4 MiB and within 1 MiB for both sizes. Exits 1 when a bar is missed.
 # Usage: sh bench/bootmerge.sh [BUILD_DIR] [RUNS]   (defaults: build, 7)
+# The figures of each run are kept in variables named at run time (eval), which a reader of the
+# script cannot see assigned.
+# shellcheck disable=SC2154
 set -eu
 
 build_dir=${1:-build}

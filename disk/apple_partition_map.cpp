@@ -54,8 +54,8 @@ bool IsMacFormattedPlayer(std::span<const std::uint8_t> start) {
         if (!StartsWith(start, at, "PM")) {
             return false;
         }
-        const std::string_view type(reinterpret_cast<const char*>(start.data() + at + EntryTypeField),
-                                    EntryTypeLength);
+        const std::string_view type(
+            reinterpret_cast<const char*>(start.data() + at + EntryTypeField), EntryTypeLength);
         if (type.substr(0, type.find('\0')) == FirmwarePartitionType) {
             return true;
         }

@@ -29,24 +29,24 @@ enum class InstallStep {
     WriteFirmware,        // the new firmware in its place, all but its boot-table sector
     StartNewFirmware,     // one sector: the boot table starts the new firmware
     RemoveWorkFiles,
-    WriteRootImage,       // over the staged copy, read back
-    WriteBootSector,      // the new partition table, last: until it is written the player's own
-                          // table stands, and no desktop sees an empty Linux partition
+    WriteRootImage,  // over the staged copy, read back
+    WriteBootSector, // the new partition table, last: until it is written the player's own
+                     // table stands, and no desktop sees an empty Linux partition
 
     // A restore: ChooseBackup, HoldPlayer, then the others. The backup's table goes first or last,
     // as its order says.
-    ChooseBackup,         // the backup named, or the newest of this player; a regular file of a
-                          // backup's size, read whole and held to its hash before the hold
-    CheckRestoreWrites,   // the backup is of the held player, and what it would write passes the
-                          // checks an install's writes pass: a sector 0 and a firmware area that
-                          // start this player's own system
-    PlanRestoreOrder,     // an order of writes after each of which the player starts its own system
-    RestoreTable,         // the backup's sector 0
-    StageOwnSystem,       // a copy of the backup's own system where neither firmware lies
-    StartStagedSystem,    // one sector: the boot table starts that copy
-    RestoreFirmwareArea,  // the backup's bytes around the boot-table sector and the copy
-    StartOwnFirmware,     // one sector: the backup's own boot table
-    RestoreCopyPlace,     // the backup's bytes where the copy was
+    ChooseBackup,        // the backup named, or the newest of this player; a regular file of a
+                         // backup's size, read whole and held to its hash before the hold
+    CheckRestoreWrites,  // the backup is of the held player, and what it would write passes the
+                         // checks an install's writes pass: a sector 0 and a firmware area that
+                         // start this player's own system
+    PlanRestoreOrder,    // an order of writes after each of which the player starts its own system
+    RestoreTable,        // the backup's sector 0
+    StageOwnSystem,      // a copy of the backup's own system where neither firmware lies
+    StartStagedSystem,   // one sector: the boot table starts that copy
+    RestoreFirmwareArea, // the backup's bytes around the boot-table sector and the copy
+    StartOwnFirmware,    // one sector: the backup's own boot table
+    RestoreCopyPlace,    // the backup's bytes where the copy was
 };
 
 } // namespace sorvex

@@ -225,9 +225,8 @@ bool RestoreRun::PlanRestoreOrder() {
     for (const DiskStretch& stretch : restore_.AroundTheCopy) {
         taken += stretch.End - stretch.Begin;
     }
-    held_.ExpectToMove(3 * taken +
-                       2 * (static_cast<std::int64_t>(restore_.StagedSystem.size()) +
-                            3 * SectorSize));
+    held_.ExpectToMove(
+        3 * taken + 2 * (static_cast<std::int64_t>(restore_.StagedSystem.size()) + 3 * SectorSize));
     if (problem == RestoreOrderProblem::BackupSystemNotWhole) {
         return held_.Fail(FailureOf(FailureCause::BackupUnusable, backupPath_,
                                     "the firmware it holds does not start a whole system"));

@@ -25,5 +25,4 @@ struct BlockCopy {
 TransferResult CopyToPlayer(platform::File& source, platform::File& player, const BlockCopy& copy,
                             const ProcessMessagesHook& processMessages);
 
-
 } // namespace sorvex

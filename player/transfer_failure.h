@@ -13,7 +13,7 @@ enum class TransferSide { Player, File };
 
 enum class TransferAction {
     Open,
-    Read,    // failed, or came short of what the copy needs
+    Read, // failed, or came short of what the copy needs
     Write,
     Flush,
     Refused, // the copy would write the player outside the plan, or its source is not where it

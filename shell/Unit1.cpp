@@ -271,8 +271,8 @@ void TForm1::ShowProgress(std::int64_t moved, std::int64_t toMove) {
     if (toMove <= 0) {
         return;
     }
-    const auto share = static_cast<int>(std::min<std::int64_t>(
-        ProgressBar1->Max - 1, moved * ProgressBar1->Max / toMove));
+    const auto share = static_cast<int>(
+        std::min<std::int64_t>(ProgressBar1->Max - 1, moved * ProgressBar1->Max / toMove));
     ProgressBar1->Position = std::max(ProgressBar1->Position, share);
 }
 

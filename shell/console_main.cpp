@@ -470,8 +470,7 @@ int main(int argc, char** argv) {
         InstallSession session(
             {platform::OwnProgramPath(), false, options->eject,
              systemChosen ? std::optional<InstallPayloads>(system.Payloads) : std::nullopt});
-        if (const std::optional<InstallFailure> failure =
-                session.Find(players, notes, *chosen)) {
+        if (const std::optional<InstallFailure> failure = session.Find(players, notes, *chosen)) {
             ReportUnavailable(*failure, operation);
             return static_cast<int>(ExitStatus::NothingWritten);
         }

@@ -35,9 +35,9 @@ extern const char* const ScriptSuffix;
 bool NameWorkFiles(WorkFiles& files);
 
 // Deletes every file that naming or the sequence made under these names, the unique names behind
-// ToolPath and ScriptPath and the tool's messages included, then the work directory, and empties the record. Never
-// deletes a name that naming did not make, nor anything outside the work directory. True when the
-// work directory is gone (or was never made).
+// ToolPath and ScriptPath and the tool's messages included, then the work directory, and empties
+// the record. Never deletes a name that naming did not make, nor anything outside the work
+// directory. True when the work directory is gone (or was never made).
 bool RemoveWorkFiles(WorkFiles& files);
 
 } // namespace sorvex

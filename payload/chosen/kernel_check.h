@@ -13,10 +13,10 @@ namespace sorvex {
 enum class KernelProblem {
     None,
     Empty,
-    Elf,          // give the raw image: objcopy -O binary
-    Gzip,         // give the image unpacked
-    UBootImage,   // give the image behind its 64-byte header
-    NoArmBranch,  // the first word is no ARM branch; taken only when the user insists
+    Elf,         // give the raw image: objcopy -O binary
+    Gzip,        // give the image unpacked
+    UBootImage,  // give the image behind its 64-byte header
+    NoArmBranch, // the first word is no ARM branch; taken only when the user insists
 };
 
 // head: the file's first bytes (at least 64 when the file has them); length: the file's length.

@@ -8,8 +8,7 @@
 namespace sorvex::platform {
 
 // mmap refuses a length of 0, which a transfer of nothing asks for: that gets a page too.
-AlignedBuffer::AlignedBuffer(std::size_t size)
-    : size_(size), data_(nullptr) {
+AlignedBuffer::AlignedBuffer(std::size_t size) : size_(size), data_(nullptr) {
     void* pages = mmap(nullptr, AlignedSize(size == 0 ? 1 : size), PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) {

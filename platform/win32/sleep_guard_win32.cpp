@@ -2,7 +2,6 @@
 // that thread: the writes run on the thread of the window (or of the console), which is the one
 // that takes and gives back both.
 #include "platform/sleep_guard.h"
-
 #include "platform/win32/disk_number_win32.h"
 
 #include <windows.h>

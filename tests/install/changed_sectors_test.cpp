@@ -1,7 +1,7 @@
 // Only the sectors whose bytes differ from what the player holds are written (with the short gaps
-// between them), and each of them is read back: a player that already holds some of the plan's bytes ends as any other does, a disk
-// that drops a write fails the install where it happened, with the player still starting its own
-// system.
+// between them), and each of them is read back: a player that already holds some of the plan's
+// bytes ends as any other does, a disk that drops a write fails the install where it happened, with
+// the player still starting its own system.
 #include "disk/disk_map.h"
 #include "disk/firmware_format.h"
 #include "install/install_session.h"
@@ -39,9 +39,9 @@ void ExpectOnlyShortHeldRunsWritten(Bytes disk,
         std::size_t held = 0;
         for (std::size_t sector = 0; sector < entry.bytes.size() / SectorSize; ++sector) {
             const auto at = static_cast<std::size_t>(entry.position) + sector * SectorSize;
-            const bool same = std::equal(entry.bytes.begin() + sector * SectorSize,
-                                         entry.bytes.begin() + (sector + 1) * SectorSize,
-                                         disk.begin() + at);
+            const bool same =
+                std::equal(entry.bytes.begin() + sector * SectorSize,
+                           entry.bytes.begin() + (sector + 1) * SectorSize, disk.begin() + at);
             held = same ? held + SectorSize : 0;
             if (held >= LongestHeldRun) {
                 ADD_FAILURE() << "a long run of sectors up to byte " << at

@@ -47,14 +47,14 @@ TEST(SleepGuard, AnInstallIsKeptAwakeFromItsFirstWriteToItsEnd) {
     ASSERT_TRUE(disk.has_value());
     int writes = 0;
     int writesUnguarded = 0;
-    platform::SetWriteJournal({[&](const platform::FileIdentity& file, std::int64_t,
-                                   std::span<const std::uint8_t>) {
-                                   if (file == *disk) {
-                                       ++writes;
-                                       writesUnguarded += logind.LocksHeld() == 1 ? 0 : 1;
-                                   }
-                               },
-                               {}});
+    platform::SetWriteJournal(
+        {[&](const platform::FileIdentity& file, std::int64_t, std::span<const std::uint8_t>) {
+             if (file == *disk) {
+                 ++writes;
+                 writesUnguarded += logind.LocksHeld() == 1 ? 0 : 1;
+             }
+         },
+         {}});
     InstallSession session({DELIVERED_INSTALLER, false});
     ASSERT_FALSE(session.Find().has_value());
     const InstallResult result = session.Run({});

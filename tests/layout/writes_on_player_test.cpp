@@ -40,8 +40,8 @@ TEST(WritesOnPlayer, KeepToThePlanAndLeaveTheMusicPartitionAlone) {
         ASSERT_FALSE(WriteToPlayer(held, FirmwareOffset, firmware, TransferBlockSize));
         ASSERT_FALSE(WriteRootImage(
             installer.path, {installer.length - LinuxPartitionSize, installer.length}, held));
-        ASSERT_FALSE(WriteToPlayer(held, 0, WithMusicPosition(BootSectorTemplate, sectorZero),
-                                   SectorSize));
+        ASSERT_FALSE(
+            WriteToPlayer(held, 0, WithMusicPosition(BootSectorTemplate, sectorZero), SectorSize));
     }
 
     const Bytes now = fixtures::ReadFile(player.Image());

@@ -128,8 +128,8 @@ class DriveInUseOnALoopDevice : public ::testing::Test {
         constexpr std::int64_t MiB = 1 << 20;
         const std::string image = directory_.File("disk.img");
         fixtures::MakeSparseFile(image, 16 * MiB);
-        disk_ = fixtures::LoopDisk::Attach(image, {{1, 1 * MiB, 7 * MiB}, {2, 8 * MiB, 8 * MiB}},
-                                           why);
+        disk_ =
+            fixtures::LoopDisk::Attach(image, {{1, 1 * MiB, 7 * MiB}, {2, 8 * MiB, 8 * MiB}}, why);
         if (!disk_) {
             GTEST_SKIP() << why;
         }

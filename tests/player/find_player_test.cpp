@@ -1,9 +1,8 @@
 // Detection over drive directories: each drive a small image, one that is refused to detection's
 // open in the system's own way, one too short to read, a folder, a pipe; what it records of the
 // player it finds; and a scan of the machine's own drives.
-#include "player/find_player.h"
-
 #include "disk/apple_partition_map.h"
+#include "player/find_player.h"
 #include "player/transfers.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
@@ -16,7 +15,6 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <list>
-
 
 namespace sorvex {
 namespace {

@@ -136,14 +136,15 @@ TEST(WriteToPlayer, WritesTheBytesInBlocksWithAShortLastOne) {
         std::int64_t blockSize;
         std::vector<WriteRecord> writes;
     };
-    for (const Case& c :
-         {Case{512, 0, 512, {{0, 512}}},
-          Case{100352, FirmwareOffset, TransferBlockSize,
-               {{FirmwareOffset, 32768},
-                {FirmwareOffset + 32768, 32768},
-                {FirmwareOffset + 65536, 32768},
-                {FirmwareOffset + 98304, 2048}}},
-          Case{0, FirmwareOffset, TransferBlockSize, {}}}) {
+    for (const Case& c : {Case{512, 0, 512, {{0, 512}}},
+                          Case{100352,
+                               FirmwareOffset,
+                               TransferBlockSize,
+                               {{FirmwareOffset, 32768},
+                                {FirmwareOffset + 32768, 32768},
+                                {FirmwareOffset + 65536, 32768},
+                                {FirmwareOffset + 98304, 2048}}},
+                          Case{0, FirmwareOffset, TransferBlockSize, {}}}) {
         SCOPED_TRACE(c.length);
         fixtures::MemoryTestDirectory directory; // a fresh player per case, without disk waits
         fixtures::PlayerTestDisk player{directory};

@@ -81,7 +81,8 @@ TEST(ConsoleBackupInput, AnInterruptWhileTheBackupIsCheckedStopsTheRestore) {
     const fixtures::WatchedRun installed = RunInstaller({"--yes"});
     ASSERT_EQ(installed.status, 0) << installed.output;
     const fixtures::Bytes installedDisk = fixtures::ReadFile(player.Image());
-    const fixtures::WatchedRun run = RunInstaller({"--restore", "--yes"}, {"Checking the backup", SIGINT});
+    const fixtures::WatchedRun run =
+        RunInstaller({"--restore", "--yes"}, {"Checking the backup", SIGINT});
     EXPECT_FALSE(run.hung) << run.output;
     EXPECT_EQ(run.exitSignal, SIGINT) << run.output;
     EXPECT_TRUE(Contains(run.output, "stopped before anything was written")) << run.output;

@@ -291,9 +291,8 @@ TEST_P(WindowStates, PlayerNotFound) {
 
 TEST_P(WindowStates, PlayerFormattedForMac) {
     installer.search.Drive = -1;
-    installer.search.Unavailable =
-        Reason(sorvex::FailureOf(sorvex::FailureCause::MacFormatted, "/dev/sdb"),
-               GetParam().japanese);
+    installer.search.Unavailable = Reason(
+        sorvex::FailureOf(sorvex::FailureCause::MacFormatted, "/dev/sdb"), GetParam().japanese);
     Open();
     Record("player-formatted-for-mac");
 }

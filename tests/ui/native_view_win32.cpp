@@ -3,11 +3,10 @@
 #include "ui/win32/win32_backend.h"
 
 #include <algorithm>
+#include <commctrl.h>
 #include <cstdio>
 #include <fstream>
 #include <windows.h>
-
-#include <commctrl.h>
 
 namespace ui::testing {
 
