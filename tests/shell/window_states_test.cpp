@@ -22,10 +22,11 @@
 
 namespace {
 
-// Pictures at a display scale other than 1 (Qt's QT_SCALE_FACTOR, as CTest's scaled runs set it)
-// go to a folder of their own: screenshots/window-states-x2 and so on.
+// Pictures at a display scale other than 1 go to a folder of their own (screenshots/
+// window-states-x2 and so on): on Qt the scale CTest's scaled runs set in QT_SCALE_FACTOR, under
+// Wine the one the Windows stage names in SORVEX_DISPLAY_SCALE when it has set the prefix's DPI.
 std::string ScreenshotDirectory() {
-    const char* scale = std::getenv("QT_SCALE_FACTOR");
+    const char* scale = std::getenv(DISPLAY_SCALE_VARIABLE);
     const bool scaled = scale != nullptr && *scale != '\0' && std::string(scale) != "1";
     return std::string(SCREENSHOT_DIR) + (scaled ? std::string("-x") + scale : "");
 }
@@ -220,11 +221,14 @@ class WindowStates : public testing::TestWithParam<Language> {
         }
         std::vector<std::pair<std::string, Place>> all = buttons;
         all.emplace_back("Label1", label);
+        // The client area as the system shows it: at another display scale than 100 % it is
+        // that much larger than the design.
+        const Place client = native.Window(*Form1);
         for (const auto& [name, place] : all) {
             EXPECT_GE(place.Left, 0) << name;
             EXPECT_GE(place.Top, 0) << name;
-            EXPECT_LE(place.Left + place.Width, Form1->ClientWidth) << name << " cut off";
-            EXPECT_LE(place.Top + place.Height, Form1->ClientHeight) << name << " cut off";
+            EXPECT_LE(place.Left + place.Width, client.Width) << name << " cut off";
+            EXPECT_LE(place.Top + place.Height, client.Height) << name << " cut off";
         }
         EXPECT_TRUE(native.FitsItsText(*Form1, *Form1->Label1));
         EXPECT_FALSE(Overlap(label, picture)) << "Label1 over the picture";

@@ -16,6 +16,8 @@ namespace {
 
 constexpr wchar_t FormClass[] = L"SorvexForm";
 constexpr UINT_PTR FirstControlId = 100;
+// The layer's coordinates and font heights are those of a screen at 96 DPI (100 %).
+constexpr UINT DesignDpi = 96;
 
 HINSTANCE Instance() {
     return GetModuleHandleW(nullptr);
@@ -55,6 +57,48 @@ SIZE OuterSize(HWND window, int clientWidth, int clientHeight) {
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
+// The window's DPI where the system tells it per window (Windows 10 1607 on), else the screen's.
+UINT DpiOf(HWND window) {
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow != nullptr) {
+        if (const UINT dpi = getDpiForWindow(window); dpi != 0) {
+            return dpi;
+        }
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : DesignDpi;
+}
+
+// The picture drawn at the window's scale, smoothed rather than with doubled pixels.
+HBITMAP ScaledBitmap(HBITMAP bitmap, UINT dpi) {
+    BITMAP size{};
+    if (bitmap == nullptr || dpi == DesignDpi || GetObjectW(bitmap, sizeof size, &size) == 0) {
+        return bitmap;
+    }
+    const int width = MulDiv(size.bmWidth, static_cast<int>(dpi), DesignDpi);
+    const int height = MulDiv(size.bmHeight, static_cast<int>(dpi), DesignDpi);
+    HDC screen = GetDC(nullptr);
+    HDC from = CreateCompatibleDC(screen);
+    HDC to = CreateCompatibleDC(screen);
+    HBITMAP scaled = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ oldFrom = SelectObject(from, bitmap);
+    const HGDIOBJ oldTo = SelectObject(to, scaled);
+    SetStretchBltMode(to, HALFTONE);
+    SetBrushOrgEx(to, 0, 0, nullptr);
+    StretchBlt(to, 0, 0, width, height, from, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
+    SelectObject(from, oldFrom);
+    SelectObject(to, oldTo);
+    DeleteDC(from);
+    DeleteDC(to);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(bitmap);
+    return scaled;
+}
+
 int SystemColorIndex(SystemColor color) {
     return color == SystemColor::ButtonFace ? COLOR_BTNFACE : COLOR_WINDOWTEXT;
 }
@@ -89,17 +133,17 @@ bool Place(HWND window, int left, int top, int width, int height, bool keepPosit
 // The size that a label's text takes in its font, lines broken at "\n" and, for a label that
 // wraps, between words where they would pass its width; a STATIC draws its text with the same
 // breaks.
-SIZE TextSize(HWND label, const TLabel& shown, HFONT font) {
+SIZE TextSize(HWND label, const TLabel& shown, HFONT font, int wrapWidth) {
     const std::wstring wide = WideFromCodePage932(shown.Caption);
     HDC context = GetDC(label);
     const HGDIOBJ previous = SelectObject(context, font);
-    RECT box{0, 0, shown.WordWrap ? shown.Width : 0, 0};
+    RECT box{0, 0, shown.WordWrap ? wrapWidth : 0, 0};
     DrawTextW(context, wide.c_str(), static_cast<int>(wide.size()), &box,
               DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS |
                   (shown.WordWrap ? DT_WORDBREAK : 0));
     SelectObject(context, previous);
     ReleaseDC(label, context);
-    return {shown.WordWrap ? shown.Width : box.right - box.left, box.bottom - box.top};
+    return {shown.WordWrap ? wrapWidth : box.right - box.left, box.bottom - box.top};
 }
 
 // A Windows bitmap file: its file header, then the header and colours that CreateDIBitmap takes
@@ -131,6 +175,7 @@ NativeForm::NativeForm(TForm& form, TApplication& application)
     RegisterFormClass(&NativeForm::Procedure);
     window_ = CreateWindowExW(0, FormClass, L"", StyleOf(form), form.Left, form.Top, CW_USEDEFAULT,
                               CW_USEDEFAULT, nullptr, nullptr, Instance(), this);
+    dpi_ = DpiOf(window_);
     if (!form.Icon.empty()) {
         icon_ = CreateIconFromResourceEx(const_cast<PBYTE>(form.Icon.data()),
                                          static_cast<DWORD>(form.Icon.size()), TRUE, 0x00030000, 0,
@@ -208,9 +253,10 @@ HWND NativeForm::WindowOf(const TComponent& component) const {
 
 void NativeForm::Sync() {
     SetText(window_, caption_, form_.Caption);
-    const SIZE outer = OuterSize(window_, form_.ClientWidth, form_.ClientHeight);
+    const SIZE outer = OuterSize(window_, Scaled(form_.ClientWidth), Scaled(form_.ClientHeight));
     // Once shown, the window stays where the user moved it.
-    Place(window_, form_.Left, form_.Top, outer.cx, outer.cy, IsWindowVisible(window_) != FALSE);
+    Place(window_, Scaled(form_.Left), Scaled(form_.Top), outer.cx, outer.cy,
+          IsWindowVisible(window_) != FALSE);
     for (const auto& component : form_.Components()) {
         if (auto* control = dynamic_cast<const TControl*>(component.get())) {
             SyncControl(*control, controls_.at(control), shown_.at(control));
@@ -241,14 +287,14 @@ void NativeForm::SyncControl(const TControl& control, HWND native, Shown& shown)
         shown.Enabled = control.Enabled;
         changed = true;
     }
-    SIZE size{control.Width, control.Height};
+    SIZE size{Scaled(control.Width), Scaled(control.Height)};
     const AnsiString* text = nullptr;
     if (auto* button = dynamic_cast<const TButton*>(&control)) {
         text = &button->Caption;
     } else if (auto* label = dynamic_cast<const TLabel*>(&control)) {
         text = &label->Caption;
         if (label->AutoSize) {
-            size = TextSize(native, *label, font);
+            size = TextSize(native, *label, font, Scaled(label->Width));
         }
     } else if (auto* bar = dynamic_cast<const TProgressBar*>(&control)) {
         text = &bar->AccessibleName;
@@ -273,7 +319,7 @@ void NativeForm::SyncControl(const TControl& control, HWND native, Shown& shown)
         }
     }
     // After the picture, which resizes a bitmap STATIC to itself: the box cuts it off.
-    const Bounds bounds{control.Left, control.Top, size.cx, size.cy};
+    const Bounds bounds{Scaled(control.Left), Scaled(control.Top), size.cx, size.cy};
     if (shown.Place != bounds) {
         SetWindowPos(native, nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -305,16 +351,18 @@ void NativeForm::SyncTimer(const TTimer& timer, UINT_PTR id) {
     }
 }
 
-// Fonts by name, character set and height, made once and kept for the window's life.
+// Fonts by name, character set and height at the window's DPI, made once and kept for the
+// window's life.
 HFONT NativeForm::FontFor(const TFont& font) {
-    const auto key = std::make_tuple(font.Name, font.Charset, font.Height);
+    const int height = Scaled(font.Height);
+    const auto key = std::make_tuple(font.Name, font.Charset, height);
     const auto found = fonts_.find(key);
     if (found != fonts_.end()) {
         return found->second;
     }
     const std::wstring face = WideFromCodePage932(font.Name).substr(0, LF_FACESIZE - 1);
     const BYTE charset = font.Charset == FontCharset::ShiftJis ? SHIFTJIS_CHARSET : DEFAULT_CHARSET;
-    HFONT made = CreateFontW(font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset,
+    HFONT made = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                              DEFAULT_PITCH | FF_DONTCARE, face.c_str());
     fonts_[key] = made;
@@ -328,7 +376,7 @@ HBITMAP NativeForm::BitmapFor(const TImage& image) {
             DeleteObject(bitmap);
         }
         shownFile = image.Picture;
-        bitmap = BitmapFromFile(shownFile);
+        bitmap = ScaledBitmap(BitmapFromFile(shownFile), dpi_);
     }
     return bitmap;
 }
@@ -392,6 +440,26 @@ LRESULT NativeForm::Handle(UINT message, WPARAM w, LPARAM l) {
             Sync();
         }
         return 0;
+    case WM_DPICHANGED: {
+        // Moved to a screen of another scale: laid out again for it, in the place Windows
+        // suggests, with fonts and pictures made for it.
+        dpi_ = HIWORD(w);
+        const RECT* suggested = reinterpret_cast<const RECT*>(l);
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        for (auto& [image, shown] : bitmaps_) {
+            DeleteObject(shown.second);
+            shown.second = nullptr;
+        }
+        for (auto& [control, shown] : shown_) {
+            shown.Font = nullptr;
+            shown.Place.reset();
+            shown.Bitmap = nullptr;
+        }
+        Sync();
+        return 0;
+    }
     case WM_QUERYENDSESSION: {
         // While the player is written the window carries a reason against shutting down: the
         // session is asked to wait, and Windows shows the reason to a user who may still insist.

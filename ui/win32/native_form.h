@@ -63,11 +63,14 @@ class NativeForm {
     void SyncControl(const TControl& control, HWND native, Shown& shown);
     void SyncTimer(const TTimer& timer, UINT_PTR id);
     HFONT FontFor(const TFont& font);
+    // A length of the layer's 96-DPI design at the window's DPI.
+    int Scaled(int length) const { return MulDiv(length, static_cast<int>(dpi_), 96); }
     HBITMAP BitmapFor(const TImage& image);
 
     TForm& form_;
     TApplication& application_;
     HWND window_ = nullptr;
+    UINT dpi_ = 96;
     std::map<const TComponent*, HWND> controls_;
     std::map<const TComponent*, Shown> shown_;
     std::wstring caption_;
