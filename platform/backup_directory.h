@@ -7,7 +7,8 @@
 namespace sorvex::platform {
 
 // SORVEX_BACKUP_DIR when it is set (tests, demonstrations); otherwise
-// /var/lib/sorvex-installer/backups, or on Windows "%ProgramData%\Sorvex Installer\Backups".
+// /var/lib/sorvex-installer/backups as root, a user's own $XDG_DATA_HOME/sorvex-installer/backups
+// (by default ~/.local/share/...) as a user, or on Windows "%ProgramData%\Sorvex Installer\Backups".
 std::string BackupDirectory();
 
 } // namespace sorvex::platform

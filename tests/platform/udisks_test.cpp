@@ -171,20 +171,21 @@ class UdisksOnALoopDevice : public ::testing::Test {
     Bytes original_;
 };
 
-// Detection reads, shared; the install reads and writes the disk itself, alone, each write
-// durable when it returns. The descriptor must be that, and usable after the reply is gone.
+// Detection reads, shared; the install reads and writes the disk itself, alone, past the
+// system's cache but not synchronously: its writes are durable at its own flushes, which is what
+// keeps an install from a cache flush per block. The descriptor must be that, and usable after
+// the reply is gone.
 TEST_F(UdisksOnALoopDevice, OpensTheDiskAsAskedForTheGrantedUser) {
     struct Case {
         UdisksAccess access;
         const char* name;
         int accessMode;
-        int flags; // must all be set, or (for Read) none of O_DIRECT and O_SYNC
+        int flags; // of O_DIRECT, O_SYNC and O_DSYNC, exactly these are set
         bool exclusive;
     };
     const Case cases[] = {
         {UdisksAccess::Read, "Read", O_RDONLY, 0, false},
-        {UdisksAccess::ExclusiveWriteThrough, "ExclusiveWriteThrough", O_RDWR, O_DIRECT | O_SYNC,
-         true},
+        {UdisksAccess::ExclusiveUpdate, "ExclusiveUpdate", O_RDWR, O_DIRECT, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +201,7 @@ TEST_F(UdisksOnALoopDevice, OpensTheDiskAsAskedForTheGrantedUser) {
         const int descriptor = static_cast<int>(device.NativeHandle());
         const int flags = fcntl(descriptor, F_GETFL);
         EXPECT_EQ(flags & O_ACCMODE, c.accessMode);
-        EXPECT_EQ(flags & (O_DIRECT | O_SYNC), c.flags);
+        EXPECT_EQ(flags & (O_DIRECT | O_SYNC | O_DSYNC), c.flags);
         EXPECT_NE(fcntl(descriptor, F_GETFD) & FD_CLOEXEC, 0);
         const int other = open(disk_->Path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
         EXPECT_EQ(other < 0, c.exclusive) << "another exclusive open of the disk";
@@ -217,6 +218,9 @@ TEST_F(UdisksOnALoopDevice, OpensTheDiskAsAskedForTheGrantedUser) {
         std::copy(pattern.begin(), pattern.end(), written.Bytes().begin());
         const bool writable = c.accessMode == O_RDWR;
         EXPECT_EQ(device.WriteAt(WrittenPosition, written.Bytes()), writable);
+        if (writable) {
+            EXPECT_TRUE(device.Flush());
+        }
         device = File();
         const Bytes before(original_.begin() + WrittenPosition,
                            original_.begin() + WrittenPosition + Page);
@@ -234,7 +238,7 @@ TEST_F(UdisksOnALoopDevice, AnswersNotAuthorizedToTheUserPolkitRefuses) {
     const std::vector<Case> cases{
         {"OpenDevice for the install",
          [&] {
-             UdisksOpened result = UdisksOpenDevice(name, UdisksAccess::ExclusiveWriteThrough);
+             UdisksOpened result = UdisksOpenDevice(name, UdisksAccess::ExclusiveUpdate);
              return Outcome{result.Reply, std::move(result.Device)};
          }},
         {"OpenDevice for detection",
@@ -262,7 +266,7 @@ TEST_F(UdisksOnALoopDevice, AnswersBusyWhileAnotherProgramHoldsTheDisk) {
     const int holder = open(disk_->Path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
     ASSERT_GE(holder, 0) << std::strerror(errno);
     const std::optional<Outcome> outcome = AsUser(stack_->GrantedUser(), [&] {
-        UdisksOpened result = UdisksOpenDevice(name_, UdisksAccess::ExclusiveWriteThrough);
+        UdisksOpened result = UdisksOpenDevice(name_, UdisksAccess::ExclusiveUpdate);
         return Outcome{result.Reply, std::move(result.Device)};
     });
     close(holder);
