@@ -60,8 +60,8 @@ class ConsoleAsTheUser : public ::testing::Test {
     // The delivered installer as the user, with this test's environment (the private system bus,
     // the drive directory, the backups' and the work files' directories).
     static Outcome AsUser(const TestUser& user, const std::string& arguments,
-                          const std::string& input = "") {
-        return RunInstaller(arguments, input, DELIVERED_INSTALLER, "",
+                          const std::string& input = "", const std::string& before = "") {
+        return RunInstaller(arguments, input, DELIVERED_INSTALLER, before,
                             Quoted(SETPRIV) + " --reuid=" + std::to_string(user.uid) +
                                 " --regid=" + std::to_string(user.gid) + " --init-groups");
     }
@@ -126,6 +126,20 @@ TEST_F(ConsoleAsTheUser, TellsARefusalByPolkitAndWritesNothing) {
         EXPECT_FALSE(Contains(outcome.output, other)) << outcome.output;
     }
     EXPECT_TRUE(fixtures::ReadFile(player_.Image()) == player_.Original());
+}
+
+// Without a drive directory the candidates are udisks2's whole disks that are the user's own
+// (removable, or on USB): this machine's disk is its own and loop devices are no candidates, so
+// nothing is opened, and a user whom polkit would refuse is told only that no player is attached.
+TEST_F(ConsoleAsTheUser, OpensNoDiskOfTheMachineLookingForThePlayer) {
+    const Outcome outcome =
+        AsUser(stack_->RefusedUser(), "--yes", "", "unset SORVEX_DRIVE_DIR; ");
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_TRUE(Contains(outcome.output, "iPod is not found")) << outcome.output;
+    // Neither refused by polkit nor, as a direct open would be, by the system.
+    for (const char* refusal : {"not authorised", "as administrator"}) {
+        EXPECT_FALSE(Contains(outcome.output, refusal)) << outcome.output;
+    }
 }
 
 // The music partition mounted by another (root, as a desktop's automounter would for its user;
