@@ -11,10 +11,17 @@
 #include "tests/shell/console_run.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace sorvex {
@@ -164,6 +171,80 @@ TEST_F(ConsoleAsTheUser, UnmountsAMountedPartitionThroughUdisksAfterTheYes) {
     EXPECT_FALSE(stillMounted);
     const Bytes root = fixtures::ReadFile(ENGLISH_IMAGE);
     EXPECT_EQ(fixtures::ReadBytes(player_.Image(), LinuxOffset, std::ssize(root)), root);
+}
+
+// The process whose command line is the agent's for the program given, or 0.
+pid_t AgentFor(pid_t program) {
+    const std::string wanted = std::string("/usr/bin/pkttyagent") + '\0' + "--process" + '\0' +
+                               std::to_string(program) + '\0';
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line{std::istreambuf_iterator<char>(in), {}};
+        if (line.starts_with(wanted)) {
+            return static_cast<pid_t>(std::stol(name));
+        }
+    }
+    return 0;
+}
+
+// Reads what the terminal shows until `text` appears or a minute has passed.
+bool ShowsWithin(int terminal, const std::string& text, std::string& shown) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!Contains(shown, text) && std::chrono::steady_clock::now() < end) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 1000) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        if (count <= 0) {
+            break;
+        }
+        shown.append(buffer, static_cast<std::size_t>(count));
+    }
+    return Contains(shown, text);
+}
+
+// In a terminal, the console has polkit's text agent registered for itself alone while it works
+// (here, while it waits for the "yes"), so that a password would be asked in that terminal, and
+// the agent ends with it.
+TEST_F(ConsoleAsTheUser, RunsPolkitsTextAgentForItselfInATerminal) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0) << std::strerror(errno);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string terminalPath = ptsname(terminal);
+    const TestUser& user = stack_->GrantedUser();
+    const std::string uid = "--reuid=" + std::to_string(user.uid);
+    const std::string gid = "--regid=" + std::to_string(user.gid);
+    const pid_t program = fork();
+    if (program == 0) {
+        const int own = setsid() < 0 ? -1 : open(terminalPath.c_str(), O_RDWR);
+        if (own < 0 || dup2(own, 0) < 0 || dup2(own, 1) < 0 || dup2(own, 2) < 0) {
+            _exit(127);
+        }
+        execl(SETPRIV, SETPRIV, uid.c_str(), gid.c_str(), "--init-groups", DELIVERED_INSTALLER,
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(program, 0);
+    std::string shown;
+    const bool asked = ShowsWithin(terminal, "Type \"yes\"", shown);
+    const pid_t agent = AgentFor(program);
+    EXPECT_TRUE(asked) << shown;
+    EXPECT_NE(agent, 0) << "no pkttyagent for the program";
+    EXPECT_EQ(write(terminal, "no\n", 3), 3);
+    ShowsWithin(terminal, "nothing was written", shown);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << shown;
+    EXPECT_EQ(AgentFor(program), 0) << "the agent outlived the program";
+    EXPECT_TRUE(fixtures::ReadFile(player_.Image()) == player_.Original());
 }
 
 } // namespace
