@@ -359,7 +359,8 @@ std::string AdviceFor(const InstallFailure& failure, Operation operation) {
     case FailureCause::NoRights:
         return "Run " + again + " with " + DiskRights + ".";
     case FailureCause::NotAuthorized:
-        return "Run " + again + " and give the password the system asks for (an administrator's, "
+        return "Run " + again +
+               " and give the password the system asks for (an administrator's, "
                "unless this user may open disks); nothing was written to the player.";
     case FailureCause::InUse:
         return "Unmount or eject " + failure.Subject +

@@ -5,7 +5,6 @@
 // program's terminal and process group, so Ctrl-C reaches it too, and ends with the program
 // however that ends (PR_SET_PDEATHSIG).
 #include "platform/password_agent.h"
-
 #include "platform/posix/disk_channel.h"
 
 #include <cerrno>

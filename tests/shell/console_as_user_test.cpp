@@ -77,8 +77,7 @@ class ConsoleAsTheUser : public ::testing::Test {
     Outcome AsRootOnACopy(const std::string& arguments) {
         return RunInstaller(arguments, "", DELIVERED_INSTALLER,
                             "export SORVEX_DRIVE_DIR=" + Quoted(rootDrives_.Path()) +
-                                " SORVEX_BACKUP_DIR=" + Quoted(rootDrives_.File("backups")) +
-                                "; ");
+                                " SORVEX_BACKUP_DIR=" + Quoted(rootDrives_.File("backups")) + "; ");
     }
 
     static inline std::unique_ptr<fixtures::UdisksStack> stack_;
@@ -109,7 +108,8 @@ TEST_F(ConsoleAsTheUser, InstallsAndRestoresThroughUdisksAsRootDoesDirectly) {
     const Bytes image = fixtures::ReadFile(player_.Image());
     EXPECT_NE(image, player_.Original());
     EXPECT_TRUE(image == fixtures::ReadFile(rootDrives_.File("drive0.img")))
-        << "the user's install differs from root's:\n" << installed.output << rootInstalled.output;
+        << "the user's install differs from root's:\n"
+        << installed.output << rootInstalled.output;
     EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path()));
 
     const Outcome restored = AsUser(user, "--restore --yes");
@@ -127,7 +127,8 @@ TEST_F(ConsoleAsTheUser, TellsARefusalByPolkitAndWritesNothing) {
     EXPECT_EQ(outcome.status, 1) << outcome.output;
     EXPECT_TRUE(Contains(outcome.output, "This user is not authorised to open the player"))
         << outcome.output;
-    EXPECT_TRUE(Contains(outcome.output, "give the password the system asks for")) << outcome.output;
+    EXPECT_TRUE(Contains(outcome.output, "give the password the system asks for"))
+        << outcome.output;
     EXPECT_TRUE(Contains(outcome.output, "nothing was written to the player")) << outcome.output;
     for (const char* other : {"not found", "in use"}) {
         EXPECT_FALSE(Contains(outcome.output, other)) << outcome.output;
@@ -139,8 +140,7 @@ TEST_F(ConsoleAsTheUser, TellsARefusalByPolkitAndWritesNothing) {
 // (removable, or on USB): this machine's disk is its own and loop devices are no candidates, so
 // nothing is opened, and a user whom polkit would refuse is told only that no player is attached.
 TEST_F(ConsoleAsTheUser, OpensNoDiskOfTheMachineLookingForThePlayer) {
-    const Outcome outcome =
-        AsUser(stack_->RefusedUser(), "--yes", "", "unset SORVEX_DRIVE_DIR; ");
+    const Outcome outcome = AsUser(stack_->RefusedUser(), "--yes", "", "unset SORVEX_DRIVE_DIR; ");
     EXPECT_EQ(outcome.status, 1) << outcome.output;
     EXPECT_TRUE(Contains(outcome.output, "iPod is not found")) << outcome.output;
     // Neither refused by polkit nor, as a direct open would be, by the system.
@@ -164,9 +164,9 @@ TEST_F(ConsoleAsTheUser, UnmountsAMountedPartitionThroughUdisksAfterTheYes) {
     const Outcome outcome = AsUser(stack_->GrantedUser(), "", "yes\n");
     const bool stillMounted = umount(mountPoint.c_str()) == 0;
     EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_TRUE(Contains(outcome.output,
-                         "Mounted now, and unmounted before anything is written:\n  " + partition +
-                             " on " + mountPoint + "\n"))
+    EXPECT_TRUE(
+        Contains(outcome.output, "Mounted now, and unmounted before anything is written:\n  " +
+                                     partition + " on " + mountPoint + "\n"))
         << outcome.output;
     EXPECT_FALSE(stillMounted);
     const Bytes root = fixtures::ReadFile(ENGLISH_IMAGE);

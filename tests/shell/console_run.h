@@ -20,9 +20,9 @@ struct Outcome {
 inline Outcome RunInstaller(const std::string& arguments, const std::string& input = "",
                             const std::string& installer = DELIVERED_INSTALLER,
                             const std::string& before = "", const std::string& launcher = "") {
-    const std::string command = before + "printf %s " + fixtures::Quoted(input) + " | " +
-                                launcher + (launcher.empty() ? "" : " ") +
-                                fixtures::Quoted(installer) + " " + arguments + " 2>&1";
+    const std::string command = before + "printf %s " + fixtures::Quoted(input) + " | " + launcher +
+                                (launcher.empty() ? "" : " ") + fixtures::Quoted(installer) + " " +
+                                arguments + " 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     Outcome outcome{-1, ""};
     std::array<char, 4096> buffer{};

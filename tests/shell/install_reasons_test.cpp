@@ -234,11 +234,10 @@ TEST(InstallReasons, EachCauseHasItsOwnWordsInBothLanguagesAndAdvice) {
 TEST(InstallReasons, ARestoreIsNeverAdvisedToRunTheInstallAgain) {
     for (const FailureCause cause :
          {FailureCause::NotFound, FailureCause::NoRights, FailureCause::NotAuthorized,
-          FailureCause::InUse,
-          FailureCause::Changed, FailureCause::PlayerUnreadable, FailureCause::PlayerDoesNotFit,
-          FailureCause::NoBackup, FailureCause::BackupUnusable, FailureCause::WriteFailed,
-          FailureCause::ReadBackDiffers, FailureCause::Stopped, FailureCause::SeveralPlayers,
-          FailureCause::MacFormatted}) {
+          FailureCause::InUse, FailureCause::Changed, FailureCause::PlayerUnreadable,
+          FailureCause::PlayerDoesNotFit, FailureCause::NoBackup, FailureCause::BackupUnusable,
+          FailureCause::WriteFailed, FailureCause::ReadBackDiffers, FailureCause::Stopped,
+          FailureCause::SeveralPlayers, FailureCause::MacFormatted}) {
         const std::string advice = AdviceFor(Failure(cause, "/dev/sdb"), Operation::Restore);
         SCOPED_TRACE(advice);
         EXPECT_EQ(advice.find("sorvex-install again"), std::string::npos);
