@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,6 +275,49 @@ TEST_F(UdisksOnALoopDevice, AnswersBusyWhileAnotherProgramHoldsTheDisk) {
     EXPECT_EQ(outcome->reply.Answer, UdisksAnswer::Busy)
         << NameOf(outcome->reply.Answer) << ": " << outcome->reply.Message;
     EXPECT_FALSE(outcome->device.IsOpen());
+}
+
+// The file layer, as a user, opens a block device through udisks2: detection's shared read and the
+// install's hold, which also takes the lock on the whole disk that keeps udev and partitioning
+// tools off it; polkit's refusal reaches the caller as NotAuthorized, never as a missing or busy
+// disk.
+TEST_F(UdisksOnALoopDevice, FileOpensOfABlockDeviceGoThroughUdisksAsTheUser) {
+    struct Case {
+        const char* name;
+        bool granted;
+        std::function<OpenResult(const std::string&)> open;
+        OpenError error;
+        bool held; // exclusive and locked
+    };
+    const Case cases[] = {
+        {"shared read", true, OpenForSharedRead, OpenError::None, false},
+        {"hold", true, OpenForExclusiveUpdate, OpenError::None, true},
+        {"shared read, refused", false, OpenForSharedRead, OpenError::NotAuthorized, false},
+        {"hold, refused", false, OpenForExclusiveUpdate, OpenError::NotAuthorized, false},
+    };
+    const std::string path = disk_->Path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestUser& user = c.granted ? stack_->GrantedUser() : stack_->RefusedUser();
+        std::optional<Outcome> opened = AsUser(user, [&] {
+            OpenResult result = c.open(path);
+            return Outcome{{UdisksAnswer::Done, std::to_string(static_cast<int>(result.error))},
+                           std::move(result.file)};
+        });
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->reply.Message, std::to_string(static_cast<int>(c.error)));
+        EXPECT_EQ(opened->device.IsOpen(), c.error == OpenError::None);
+        const int other = open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+        EXPECT_EQ(other < 0, c.held) << "another exclusive open of the disk";
+        const int locker = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(locker, 0);
+        EXPECT_EQ(flock(locker, LOCK_SH | LOCK_NB) != 0, c.held) << "a lock beside the hold";
+        close(locker);
+        if (other >= 0) {
+            close(other);
+        }
+    }
+    EXPECT_EQ(fixtures::ReadFile(image_), original_);
 }
 
 // Any user may ask which disks there are; partitions are no candidates, and a loop device has
