@@ -51,11 +51,9 @@ TerminalPasswordAgent::TerminalPasswordAgent() {
     close(notify[1]);
     if (child > 0) {
         process_ = child;
+        // The agent writes nothing: its end of the pipe closing (POLLHUP) is the whole message.
         pollfd registered{notify[0], POLLIN, 0};
-        char ignored;
         while (poll(&registered, 1, RegistrationWait) < 0 && errno == EINTR) {
-        }
-        while (read(notify[0], &ignored, 1) < 0 && errno == EINTR) {
         }
     }
     close(notify[0]);
