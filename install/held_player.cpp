@@ -24,6 +24,8 @@ FailureCause PlayerCause(platform::OpenError error, bool writing) {
         return FailureCause::InUse;
     case platform::OpenError::Denied:
         return FailureCause::NoRights;
+    case platform::OpenError::NotAuthorized:
+        return FailureCause::NotAuthorized;
     default:
         return writing ? FailureCause::WriteFailed : FailureCause::PlayerUnreadable;
     }

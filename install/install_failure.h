@@ -14,6 +14,8 @@ namespace sorvex {
 enum class FailureCause {
     NotFound,            // no player is attached, or it went away
     NoRights,            // the system refused the player to this user
+    NotAuthorized,       // polkit did not let udisks2 open the player for this user (a password
+                         // refused or not given)
     InUse,               // another program has the player or one of its partitions open or mounted
     Changed,             // not the disk that was checked, or its content changed since
     NoSpace,             // the work files do not fit where they go

@@ -1,5 +1,6 @@
 // The table is told through the held handle before it is given up, so no other program sees the
-// disk between the last write and the notice; the eject comes last, once the system has the table.
+// disk between the last write and the notice (except as a user on Linux, where the kernel rereads
+// the table only once the hold is given up); the eject comes last, once the system has the table.
 #include "install/player_release.h"
 
 #include "platform/drive_eject.h"

@@ -34,6 +34,9 @@ InstallFailure NoPlayer(const PlayerSearchNotes& notes) {
     if (!notes.MacFormatted.empty()) {
         return FailureOf(FailureCause::MacFormatted, notes.MacFormatted.front());
     }
+    if (notes.NotAuthorized) {
+        return FailureOf(FailureCause::NotAuthorized);
+    }
     return FailureOf(notes.DrivesRefused ? FailureCause::NoRights : FailureCause::NotFound);
 }
 

@@ -14,7 +14,9 @@ namespace sorvex::platform {
 // can do about it: detection ends its scan at NotFound and passes every other failure over.
 // NotADisk: the path names something that is neither a file nor a drive (a pipe, a directory, a
 // character device), which a shared read refuses rather than wait on or read from.
-enum class OpenError { None, NotFound, Busy, Denied, NoSpace, NotADisk, Other };
+// NotAuthorized: a drive that udisks2 opens for a user, and polkit did not allow it (the user
+// refused or dismissed the password question, or may not be asked).
+enum class OpenError { None, NotFound, Busy, Denied, NotAuthorized, NoSpace, NotADisk, Other };
 
 // Which disk or file a handle is on, as the system tells it: a block device by its device number,
 // a file by its file system and file number (Windows: the disk number, or the volume and file

@@ -27,7 +27,8 @@ enum class TableNotice {
 // Told through the held handle, partition by partition where the system allows it (Linux: BLKPG
 // for each partition that changed, never a rereading of the whole table, which drops every
 // partition of a disk with anything in use; Windows: IOCTL_DISK_UPDATE_PROPERTIES), and then
-// compared with what the system lists.
+// compared with what the system lists. Linux, as a user: udisks2 has the kernel reread the table,
+// which it does only once the hold is given up; `held` is then a shared handle on the same disk.
 TableNotice ShowNewPartitions(File& held, const std::vector<TablePartition>& table);
 
 } // namespace sorvex::platform

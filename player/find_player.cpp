@@ -31,6 +31,10 @@ void ScanDrives(PlayerSearchNotes& notes, std::string& lastPath, Found found) {
         if (opened.error == platform::OpenError::NotFound) {
             return;
         }
+        if (opened.error == platform::OpenError::NotAuthorized) {
+            notes.NotAuthorized = true;
+            return;
+        }
         if (opened.error != platform::OpenError::None) {
             notes.DrivesRefused =
                 notes.DrivesRefused || opened.error == platform::OpenError::Denied;

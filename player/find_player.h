@@ -26,6 +26,9 @@ int FindPlayer(PlayerDrive& drive, bool& drivesRefused);
 struct PlayerSearchNotes {
     // Some drive was refused for lack of rights: a player may have been missed.
     bool DrivesRefused = false;
+    // polkit did not let udisks2 open a drive for this user; the search ended there, as every
+    // further drive would ask the user again.
+    bool NotAuthorized = false;
     // The paths of players that a Mac formatted (an Apple partition map in place of the table).
     std::vector<std::string> MacFormatted;
 };

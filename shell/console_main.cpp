@@ -11,6 +11,7 @@
 #include "platform/backup_directory.h"
 #include "platform/interrupts.h"
 #include "platform/own_program.h"
+#include "platform/password_agent.h"
 #include "platform/terminal.h"
 #include "player/find_player.h"
 #include "shell/chosen_system_texts.h"
@@ -440,6 +441,9 @@ int main(int argc, char** argv) {
     if (!options) {
         return static_cast<int>(status);
     }
+    // Started before the first disk is opened, so that polkit's one question (kept for the
+    // following opens of the run) is asked here; it asks nothing by itself.
+    const platform::TerminalPasswordAgent passwords;
     if (options->info) {
         return static_cast<int>(ShowPlayerInfo(options->drive) ? ExitStatus::Done
                                                                : ExitStatus::NothingWritten);

@@ -18,6 +18,11 @@ constexpr char JapaneseGone[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xa
 constexpr char JapaneseNoRights[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xf0\x93\xc7\x82"
                                     "\xdd\x8f\x91\x82\xab\x82\xb7\x82\xe9\x8c\xa0\x8c\xc0\x82\xaa"
                                     "\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+// アイポッドを開くことが許可されませんでした
+constexpr char JapaneseNotAuthorized[] =
+    "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xf0\x8a\x4a\x82\xad\x82\xb1\x82\xc6"
+    "\x82\xaa\x8b\x96\x89\xc2\x82\xb3\x82\xea\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5"
+    "\x82\xbd";
 // アイポッドは使用中です:
 constexpr char JapaneseInUse[] = "\x83\x41\x83\x43\x83\x7c\x83\x62\x83\x68\x82\xcd\x8e\x67\x97\x70"
                                  "\x92\x86\x82\xc5\x82\xb7: ";
@@ -247,6 +252,9 @@ InstallReason ReasonFor(const InstallFailure& failure, Operation operation) {
         }
         return {"This user may not read and write the player" + subject,
                 JapaneseNoRights + subject};
+    case FailureCause::NotAuthorized:
+        return {"This user is not authorised to open the player" + subject,
+                JapaneseNotAuthorized + subject};
     case FailureCause::InUse:
         return InUse(failure);
     case FailureCause::Changed:
@@ -350,6 +358,10 @@ std::string AdviceFor(const InstallFailure& failure, Operation operation) {
         return NotFoundAdvice;
     case FailureCause::NoRights:
         return "Run " + again + " with " + DiskRights + ".";
+    case FailureCause::NotAuthorized:
+        return "Run " + again +
+               " and give the password the system asks for (an administrator's, "
+               "unless this user may open disks); nothing was written to the player.";
     case FailureCause::InUse:
         return "Unmount or eject " + failure.Subject +
                " (or close the program that has it open), then run " + again + ".";

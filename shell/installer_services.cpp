@@ -42,7 +42,7 @@ PlayerSearchResult SearchForPlayer(bool japanese) {
     result.Drive = sorvex::FindPlayer(drive, notes);
     result.DrivesRefused = notes.DrivesRefused;
     if (result.Drive == -1) {
-        if (!notes.MacFormatted.empty()) {
+        if (!notes.MacFormatted.empty() || notes.NotAuthorized) {
             result.Unavailable = InTheWindowsLanguage(sorvex::NoPlayer(notes), japanese);
         }
         return result;

@@ -2,19 +2,20 @@
 // then shows the player as gone instead of warning of a disk pulled out). Otherwise the command
 // goes through the held descriptor, so that no automounter can take a partition between the last
 // write and the eject: the kernel's buffers and the drive's cache flushed, the medium's removal
-// allowed, then START STOP UNIT with the eject bit, as a desktop's "eject" sends it.
+// allowed, then START STOP UNIT with the eject bit, as a desktop's "eject" sends it. Dropping the
+// kernel's buffers (BLKFLSBUF) is root's; a program that runs as the user only flushes, which is
+// what makes the writes durable.
 #include "platform/drive_eject.h"
+#include "platform/posix/disk_channel.h"
 #include "platform/posix/udisks.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <linux/fs.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace sorvex::platform {
@@ -44,14 +45,6 @@ int Send(int descriptor, Command command) {
     return io.status == 0 && io.host_status == 0 && (io.driver_status & 0x0F) == 0 ? 0 : EIO;
 }
 
-std::string KernelName(dev_t device) {
-    std::error_code error;
-    const std::filesystem::path directory = std::filesystem::canonical(
-        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device)),
-        error);
-    return error ? "" : directory.filename().string();
-}
-
 } // namespace
 
 EjectOutcome EjectDrive(File held) {
@@ -60,10 +53,11 @@ EjectOutcome EjectDrive(File held) {
     if (fstat(descriptor, &status) != 0 || !S_ISBLK(status.st_mode)) {
         return {EjectResult::NotADevice, ""};
     }
-    if (fdatasync(descriptor) != 0 || ioctl(descriptor, BLKFLSBUF) != 0) {
+    if (fdatasync(descriptor) != 0 ||
+        (!DisksThroughUdisks() && ioctl(descriptor, BLKFLSBUF) != 0)) {
         return {EjectResult::Failed, std::strerror(errno)};
     }
-    if (const auto drive = UdisksDriveOf(KernelName(status.st_rdev))) {
+    if (const auto drive = UdisksDriveOf(BlockDeviceName(status.st_rdev))) {
         held = File();
         const UdisksReply reply = UdisksPowerOff(*drive);
         if (reply.Answer == UdisksAnswer::Done) {

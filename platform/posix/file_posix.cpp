@@ -5,12 +5,17 @@
 // each point where their order matters, as a synchronous write per block cost a cache flush each
 // (about a thousand of them per install on a player's small disk). A work file is made durable by
 // one fdatasync at its end. File systems without O_DIRECT (tmpfs) get the same without it.
+// A program that runs as the user has udisks2 open its block devices (disk_channel.h), with the
+// same flags; the hold's lock is then taken on the descriptor udisks2 handed over.
 #include "platform/file.h"
 #include "platform/posix/adopted_file.h"
+#include "platform/posix/disk_channel.h"
+#include "platform/posix/udisks_open.h"
 #include "platform/write_fault.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -224,9 +229,39 @@ OpenResult OpenWithoutWaiting(const std::string& path, bool disks) {
     return {std::move(file), OpenError::None};
 }
 
+OpenError ErrorOf(UdisksAnswer answer) {
+    switch (answer) {
+    case UdisksAnswer::Done:
+        return OpenError::None;
+    case UdisksAnswer::Busy:
+        return OpenError::Busy;
+    case UdisksAnswer::NotAuthorized:
+        return OpenError::NotAuthorized;
+    case UdisksAnswer::Absent: // udisks2 does not know the device (yet, or any more)
+        return OpenError::NotFound;
+    case UdisksAnswer::Refused:
+        break;
+    }
+    return OpenError::Other;
+}
+
+// A block device opened by udisks2 where this program reaches disks through it; nothing where the
+// path is no block device or the program opens disks itself.
+std::optional<OpenResult> OpenThroughUdisks(const std::string& path, UdisksAccess access) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISBLK(status.st_mode) || !DisksThroughUdisks()) {
+        return std::nullopt;
+    }
+    UdisksOpened opened = UdisksOpenDevice(BlockDeviceName(status.st_rdev), access);
+    return OpenResult{std::move(opened.Device), ErrorOf(opened.Reply.Answer)};
+}
+
 } // namespace
 
 OpenResult OpenForSharedRead(const std::string& path) {
+    if (std::optional<OpenResult> opened = OpenThroughUdisks(path, UdisksAccess::Read)) {
+        return std::move(*opened);
+    }
     return OpenWithoutWaiting(path, true);
 }
 
@@ -260,6 +295,13 @@ OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation) {
 }
 
 OpenResult OpenForExclusiveUpdate(const std::string& path) {
+    if (std::optional<OpenResult> opened = OpenThroughUdisks(path, UdisksAccess::ExclusiveUpdate)) {
+        if (opened->error != OpenError::None) {
+            return std::move(*opened);
+        }
+        const int held = Descriptor(opened->file.NativeHandle());
+        return Exclusive(std::move(opened->file), held, true);
+    }
     const int descriptor = OpenUncached(path, O_RDWR | O_EXCL | O_CLOEXEC);
     if (descriptor < 0) {
         return Failed(errno);

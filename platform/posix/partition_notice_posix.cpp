@@ -1,9 +1,15 @@
 // The new table told to Linux through BLKPG on the held disk, one partition at a time. Rereading
 // the whole table (BLKRRPART) is refused while any partition is open and drops every partition
 // on kernels without the table's parser; BLKPG changes only what changed and leaves the rest,
-// mounted or not, as it is.
+// mounted or not, as it is. BLKPG is root's; a program that runs as the user has udisks2 have the
+// kernel read the table again instead (Block.Rescan). The kernel rereads a table only with no other
+// exclusive opener of the disk, so the hold is given up first (its writes flushed) and the disk
+// opened again through udisks2, shared, for the eject that follows.
 #include "platform/partition_notice.h"
+#include "platform/posix/disk_channel.h"
 #include "platform/posix/partition_changes.h"
+#include "platform/posix/udisks.h"
+#include "platform/posix/udisks_open.h"
 
 #include <linux/blkpg.h>
 #include <sys/ioctl.h>
@@ -49,8 +55,16 @@ TableNotice ShowNewPartitions(File& held, const std::vector<TablePartition>& tab
     const std::string disk = "/sys/dev/block/" + std::to_string(major(status.st_rdev)) + ":" +
                              std::to_string(minor(status.st_rdev));
     // A change the kernel refuses is not the end: what it lists afterwards decides.
-    for (const PartitionChange& change : ChangesToTable(KernelPartitionsIn(disk), table)) {
-        Tell(descriptor, change);
+    if (DisksThroughUdisks()) {
+        const std::string name = BlockDeviceName(status.st_rdev);
+        held.Flush();
+        held = File();
+        UdisksRescan(name);
+        held = std::move(UdisksOpenDevice(name, UdisksAccess::Read).Device);
+    } else {
+        for (const PartitionChange& change : ChangesToTable(KernelPartitionsIn(disk), table)) {
+            Tell(descriptor, change);
+        }
     }
     return SamePartitions(KernelPartitionsIn(disk), table) ? TableNotice::Seen
                                                            : TableNotice::NotSeen;

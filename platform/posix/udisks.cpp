@@ -28,6 +28,17 @@ UdisksReply CallWithNoOptions(const std::string& object, const char* interface,
 
 } // namespace
 
+bool UdisksAnswers() {
+    const SystemBus bus;
+    if (bus.Get() == nullptr) {
+        return false;
+    }
+    BusReply reply;
+    return sd_bus_get_property(bus.Get(), UdisksService, "/org/freedesktop/UDisks2/Manager",
+                               "org.freedesktop.UDisks2.Manager", "Version", &reply.error,
+                               &reply.message, "s") >= 0;
+}
+
 UdisksReply UdisksUnmount(const std::string& blockName) {
     return CallWithNoOptions(UdisksBlockObject(blockName), "org.freedesktop.UDisks2.Filesystem",
                              "Unmount");

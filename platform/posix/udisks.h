@@ -19,6 +19,9 @@ struct UdisksReply {
     std::string Message; // udisks2's own words when it did not do it
 };
 
+// Whether udisks2 answers on the system bus (started there on demand where the bus does that).
+bool UdisksAnswers();
+
 // Unmounts the file system on the block device with the kernel name given ("sdb2").
 UdisksReply UdisksUnmount(const std::string& blockName);
 

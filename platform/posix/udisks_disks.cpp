@@ -39,6 +39,10 @@ int ReadBlockProperties(sd_bus_message* message, UdisksDisk& disk) {
             if (result >= 0 && std::strcmp(drive, "/") != 0) {
                 disk.Drive = drive;
             }
+        } else if (result >= 0 && std::strcmp(key, "HintSystem") == 0) {
+            int system = 1;
+            result = sd_bus_message_read(message, "v", "b", &system);
+            disk.System = system != 0;
         } else if (result >= 0 && std::strcmp(key, "Size") == 0) {
             result = sd_bus_message_read(message, "v", "t", &disk.Size);
         } else if (result >= 0) {
@@ -53,7 +57,7 @@ int ReadBlockProperties(sd_bus_message* message, UdisksDisk& disk) {
 
 // One object's interfaces: the disk it is, or nothing where it is no whole disk.
 int ReadObject(sd_bus_message* message, std::optional<UdisksDisk>& disk) {
-    UdisksDisk found{"", "", 0};
+    UdisksDisk found{"", "", 0, true};
     bool block = false;
     bool partition = false;
     int result = sd_bus_message_enter_container(message, 'a', "{sa{sv}}");

@@ -14,6 +14,9 @@ struct UdisksDisk {
     std::string Device; // "/dev/sdb"
     std::string Drive;  // udisks2's drive object, empty where there is none (a loop device)
     std::uint64_t Size; // bytes
+    // udisks2's word that the disk belongs to the machine rather than to its user (not removable,
+    // not on USB); a user opening one is asked for an administrator's password.
+    bool System = true;
 };
 
 struct UdisksDisks {

@@ -38,9 +38,9 @@ UdisksOpened UdisksOpenDevice(const std::string& blockName, UdisksAccess access)
     if (bus.Get() == nullptr) {
         return {{UdisksAnswer::Absent, ""}, File()};
     }
-    const bool install = access == UdisksAccess::ExclusiveWriteThrough;
+    const bool install = access == UdisksAccess::ExclusiveUpdate;
     const char* mode = install ? "rw" : "r";
-    const int flags = install ? O_EXCL | O_DIRECT | O_SYNC : 0;
+    const int flags = install ? O_EXCL | O_DIRECT : 0;
     BusReply reply;
     const int result = CallUdisks(
         bus, UdisksBlockObject(blockName), "org.freedesktop.UDisks2.Block", "OpenDevice",

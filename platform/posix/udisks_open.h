@@ -11,8 +11,9 @@
 namespace sorvex::platform {
 
 enum class UdisksAccess {
-    Read,                 // detection: shared, read only
-    ExclusiveWriteThrough // the install: read and written, O_EXCL, O_DIRECT and O_SYNC
+    Read,           // detection: shared, read only
+    ExclusiveUpdate // the install's hold: read and written, O_EXCL and O_DIRECT; not O_SYNC, as
+                    // the install flushes (fdatasync) wherever the order of its writes matters
 };
 
 struct UdisksOpened {
@@ -21,7 +22,7 @@ struct UdisksOpened {
 };
 
 // Opens the block device with the kernel name given ("sdb"). Busy: another program holds it
-// exclusively or has it mounted (only for ExclusiveWriteThrough).
+// exclusively or has it mounted (only for ExclusiveUpdate).
 UdisksOpened UdisksOpenDevice(const std::string& blockName, UdisksAccess access);
 
 } // namespace sorvex::platform

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,20 +172,21 @@ class UdisksOnALoopDevice : public ::testing::Test {
     Bytes original_;
 };
 
-// Detection reads, shared; the install reads and writes the disk itself, alone, each write
-// durable when it returns. The descriptor must be that, and usable after the reply is gone.
+// Detection reads, shared; the install reads and writes the disk itself, alone, past the
+// system's cache but not synchronously: its writes are durable at its own flushes, which is what
+// keeps an install from a cache flush per block. The descriptor must be that, and usable after
+// the reply is gone.
 TEST_F(UdisksOnALoopDevice, OpensTheDiskAsAskedForTheGrantedUser) {
     struct Case {
         UdisksAccess access;
         const char* name;
         int accessMode;
-        int flags; // must all be set, or (for Read) none of O_DIRECT and O_SYNC
+        int flags; // of O_DIRECT, O_SYNC and O_DSYNC, exactly these are set
         bool exclusive;
     };
     const Case cases[] = {
         {UdisksAccess::Read, "Read", O_RDONLY, 0, false},
-        {UdisksAccess::ExclusiveWriteThrough, "ExclusiveWriteThrough", O_RDWR, O_DIRECT | O_SYNC,
-         true},
+        {UdisksAccess::ExclusiveUpdate, "ExclusiveUpdate", O_RDWR, O_DIRECT, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +202,7 @@ TEST_F(UdisksOnALoopDevice, OpensTheDiskAsAskedForTheGrantedUser) {
         const int descriptor = static_cast<int>(device.NativeHandle());
         const int flags = fcntl(descriptor, F_GETFL);
         EXPECT_EQ(flags & O_ACCMODE, c.accessMode);
-        EXPECT_EQ(flags & (O_DIRECT | O_SYNC), c.flags);
+        EXPECT_EQ(flags & (O_DIRECT | O_SYNC | O_DSYNC), c.flags);
         EXPECT_NE(fcntl(descriptor, F_GETFD) & FD_CLOEXEC, 0);
         const int other = open(disk_->Path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
         EXPECT_EQ(other < 0, c.exclusive) << "another exclusive open of the disk";
@@ -217,6 +219,9 @@ TEST_F(UdisksOnALoopDevice, OpensTheDiskAsAskedForTheGrantedUser) {
         std::copy(pattern.begin(), pattern.end(), written.Bytes().begin());
         const bool writable = c.accessMode == O_RDWR;
         EXPECT_EQ(device.WriteAt(WrittenPosition, written.Bytes()), writable);
+        if (writable) {
+            EXPECT_TRUE(device.Flush());
+        }
         device = File();
         const Bytes before(original_.begin() + WrittenPosition,
                            original_.begin() + WrittenPosition + Page);
@@ -234,7 +239,7 @@ TEST_F(UdisksOnALoopDevice, AnswersNotAuthorizedToTheUserPolkitRefuses) {
     const std::vector<Case> cases{
         {"OpenDevice for the install",
          [&] {
-             UdisksOpened result = UdisksOpenDevice(name, UdisksAccess::ExclusiveWriteThrough);
+             UdisksOpened result = UdisksOpenDevice(name, UdisksAccess::ExclusiveUpdate);
              return Outcome{result.Reply, std::move(result.Device)};
          }},
         {"OpenDevice for detection",
@@ -262,7 +267,7 @@ TEST_F(UdisksOnALoopDevice, AnswersBusyWhileAnotherProgramHoldsTheDisk) {
     const int holder = open(disk_->Path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
     ASSERT_GE(holder, 0) << std::strerror(errno);
     const std::optional<Outcome> outcome = AsUser(stack_->GrantedUser(), [&] {
-        UdisksOpened result = UdisksOpenDevice(name_, UdisksAccess::ExclusiveWriteThrough);
+        UdisksOpened result = UdisksOpenDevice(name_, UdisksAccess::ExclusiveUpdate);
         return Outcome{result.Reply, std::move(result.Device)};
     });
     close(holder);
@@ -270,6 +275,49 @@ TEST_F(UdisksOnALoopDevice, AnswersBusyWhileAnotherProgramHoldsTheDisk) {
     EXPECT_EQ(outcome->reply.Answer, UdisksAnswer::Busy)
         << NameOf(outcome->reply.Answer) << ": " << outcome->reply.Message;
     EXPECT_FALSE(outcome->device.IsOpen());
+}
+
+// The file layer, as a user, opens a block device through udisks2: detection's shared read and the
+// install's hold, which also takes the lock on the whole disk that keeps udev and partitioning
+// tools off it; polkit's refusal reaches the caller as NotAuthorized, never as a missing or busy
+// disk.
+TEST_F(UdisksOnALoopDevice, FileOpensOfABlockDeviceGoThroughUdisksAsTheUser) {
+    struct Case {
+        const char* name;
+        bool granted;
+        std::function<OpenResult(const std::string&)> open;
+        OpenError error;
+        bool held; // exclusive and locked
+    };
+    const Case cases[] = {
+        {"shared read", true, OpenForSharedRead, OpenError::None, false},
+        {"hold", true, OpenForExclusiveUpdate, OpenError::None, true},
+        {"shared read, refused", false, OpenForSharedRead, OpenError::NotAuthorized, false},
+        {"hold, refused", false, OpenForExclusiveUpdate, OpenError::NotAuthorized, false},
+    };
+    const std::string path = disk_->Path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestUser& user = c.granted ? stack_->GrantedUser() : stack_->RefusedUser();
+        std::optional<Outcome> opened = AsUser(user, [&] {
+            OpenResult result = c.open(path);
+            return Outcome{{UdisksAnswer::Done, std::to_string(static_cast<int>(result.error))},
+                           std::move(result.file)};
+        });
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->reply.Message, std::to_string(static_cast<int>(c.error)));
+        EXPECT_EQ(opened->device.IsOpen(), c.error == OpenError::None);
+        const int other = open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+        EXPECT_EQ(other < 0, c.held) << "another exclusive open of the disk";
+        const int locker = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(locker, 0);
+        EXPECT_EQ(flock(locker, LOCK_SH | LOCK_NB) != 0, c.held) << "a lock beside the hold";
+        close(locker);
+        if (other >= 0) {
+            close(other);
+        }
+    }
+    EXPECT_EQ(fixtures::ReadFile(image_), original_);
 }
 
 // Any user may ask which disks there are; partitions are no candidates, and a loop device has

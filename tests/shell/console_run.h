@@ -15,12 +15,14 @@ struct Outcome {
     std::string output; // standard output and standard error together
 };
 
-// The installer run through /bin/sh, its input given, after what `before` sets up in that shell.
+// The installer run through /bin/sh, its input given, after what `before` sets up in that shell;
+// `launcher` (words of the shell, such as setpriv and its options) starts it where given.
 inline Outcome RunInstaller(const std::string& arguments, const std::string& input = "",
                             const std::string& installer = DELIVERED_INSTALLER,
-                            const std::string& before = "") {
-    const std::string command = before + "printf %s " + fixtures::Quoted(input) + " | " +
-                                fixtures::Quoted(installer) + " " + arguments + " 2>&1";
+                            const std::string& before = "", const std::string& launcher = "") {
+    const std::string command = before + "printf %s " + fixtures::Quoted(input) + " | " + launcher +
+                                (launcher.empty() ? "" : " ") + fixtures::Quoted(installer) + " " +
+                                arguments + " 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     Outcome outcome{-1, ""};
     std::array<char, 4096> buffer{};

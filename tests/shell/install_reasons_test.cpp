@@ -59,6 +59,14 @@ const Case Cases[] = {
     {Failure(FailureCause::NoRights, "/dev/sdb"),
      "This user may not read and write the player (/dev/sdb)",
      "アイポッドを読み書きする権限がありません (/dev/sdb)", "with root rights"},
+    // polkit refused udisks2's open: in detection (no path yet) and in the hold.
+    {Failure(FailureCause::NotAuthorized), "This user is not authorised to open the player",
+     "アイポッドを開くことが許可されませんでした",
+     "Run sorvex-install again and give the password the system asks for"},
+    {Failure(FailureCause::NotAuthorized, "/dev/sdb"),
+     "This user is not authorised to open the player (/dev/sdb)",
+     "アイポッドを開くことが許可されませんでした (/dev/sdb)",
+     "Run the restore again and give the password the system asks for", Operation::Restore},
     {Failure(FailureCause::InUse, "/dev/sdb2", "/media/user/IPOD"),
      "The player is in use: /dev/sdb2 is mounted on /media/user/IPOD. Unmount or eject it first",
      "アイポッドは使用中です: /dev/sdb2 が次の場所にマウントされています: /media/user/IPOD。"
@@ -225,11 +233,11 @@ TEST(InstallReasons, EachCauseHasItsOwnWordsInBothLanguagesAndAdvice) {
 // Whatever stopped a restore, its advice never sends the user to the install.
 TEST(InstallReasons, ARestoreIsNeverAdvisedToRunTheInstallAgain) {
     for (const FailureCause cause :
-         {FailureCause::NotFound, FailureCause::NoRights, FailureCause::InUse,
-          FailureCause::Changed, FailureCause::PlayerUnreadable, FailureCause::PlayerDoesNotFit,
-          FailureCause::NoBackup, FailureCause::BackupUnusable, FailureCause::WriteFailed,
-          FailureCause::ReadBackDiffers, FailureCause::Stopped, FailureCause::SeveralPlayers,
-          FailureCause::MacFormatted}) {
+         {FailureCause::NotFound, FailureCause::NoRights, FailureCause::NotAuthorized,
+          FailureCause::InUse, FailureCause::Changed, FailureCause::PlayerUnreadable,
+          FailureCause::PlayerDoesNotFit, FailureCause::NoBackup, FailureCause::BackupUnusable,
+          FailureCause::WriteFailed, FailureCause::ReadBackDiffers, FailureCause::Stopped,
+          FailureCause::SeveralPlayers, FailureCause::MacFormatted}) {
         const std::string advice = AdviceFor(Failure(cause, "/dev/sdb"), Operation::Restore);
         SCOPED_TRACE(advice);
         EXPECT_EQ(advice.find("sorvex-install again"), std::string::npos);

@@ -1,0 +1,251 @@
+// sorvex-install run by a user, as in a desktop's terminal: the delivered program started through
+// setpriv as one of the udisks2 stack's test users (udisks_stack.h), on a simulated player behind a
+// loop device that only root may open. Everything it does to the player goes through the real
+// udisks2, which polkit allows the granted user and refuses the other: the open for detection and
+// for the hold, the unmount of a mounted partition, the new table told to the kernel.
+#include "tests/fixtures/bytes.h"
+#include "tests/fixtures/environment.h"
+#include "tests/fixtures/loop_disk.h"
+#include "tests/fixtures/player_test_disk.h"
+#include "tests/fixtures/udisks_stack.h"
+#include "tests/shell/console_run.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <poll.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sorvex {
+namespace {
+
+using fixtures::Bytes;
+using fixtures::Quoted;
+using fixtures::TestUser;
+
+constexpr std::int64_t FirmwareOffsetBytes = 63 * 512;
+constexpr std::int64_t LinuxOffset = 8225280;
+
+class ConsoleAsTheUser : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { stack_ = fixtures::UdisksStack::Start(why_); }
+    static void TearDownTestSuite() { stack_.reset(); }
+
+    void SetUp() override {
+        if (stack_ == nullptr) {
+            GTEST_SKIP() << why_;
+        }
+        const fixtures::PlayerDiskSpec spec;
+        std::string why;
+        disk_ = fixtures::LoopDisk::Attach(
+            player_.Image(),
+            {{1, FirmwareOffsetBytes, fixtures::MusicOffset(spec) - FirmwareOffsetBytes},
+             {2, fixtures::MusicOffset(spec), fixtures::MusicLength(spec)}},
+            why);
+        if (!disk_) {
+            GTEST_SKIP() << why;
+        }
+        ASSERT_TRUE(stack_->WaitForBlockDevice(disk_->Path().substr(5)));
+        std::filesystem::create_symlink(disk_->Path(), drives_.File("drive0.img"));
+        std::filesystem::copy_file(player_.Image(), rootDrives_.File("drive0.img"));
+        // The user writes its work files and backups; root's run of the same install its own.
+        for (const fixtures::TestDirectory* directory : {&temporary_, &backups_}) {
+            ASSERT_EQ(chown(directory->Path().c_str(), stack_->GrantedUser().uid,
+                            stack_->GrantedUser().gid),
+                      0);
+        }
+    }
+
+    // The delivered installer as the user, with this test's environment (the private system bus,
+    // the drive directory, the backups' and the work files' directories).
+    static Outcome AsUser(const TestUser& user, const std::string& arguments,
+                          const std::string& input = "", const std::string& before = "") {
+        return RunInstaller(arguments, input, DELIVERED_INSTALLER, before,
+                            Quoted(SETPRIV) + " --reuid=" + std::to_string(user.uid) +
+                                " --regid=" + std::to_string(user.gid) + " --init-groups");
+    }
+
+    // The same install as root on a copy of the player that it opens itself, as a disk image.
+    Outcome AsRootOnACopy(const std::string& arguments) {
+        return RunInstaller(arguments, "", DELIVERED_INSTALLER,
+                            "export SORVEX_DRIVE_DIR=" + Quoted(rootDrives_.Path()) +
+                                " SORVEX_BACKUP_DIR=" + Quoted(rootDrives_.File("backups")) + "; ");
+    }
+
+    static inline std::unique_ptr<fixtures::UdisksStack> stack_;
+    static inline std::string why_;
+    fixtures::TestDirectory directory_;
+    fixtures::TestDirectory rootDrives_;
+    fixtures::PlayerTestDisk player_{directory_};
+    fixtures::TestDirectory drives_;
+    fixtures::ScopedVariable driveDirectory_{"SORVEX_DRIVE_DIR", drives_.Path()};
+    fixtures::TestDirectory backups_;
+    fixtures::ScopedVariable backupDirectory_{"SORVEX_BACKUP_DIR", backups_.Path()};
+    fixtures::TestDirectory temporary_;
+    fixtures::ScopedVariable tmpdir_{"TMPDIR", temporary_.Path()};
+    std::unique_ptr<fixtures::LoopDisk> disk_;
+};
+
+// The install and the restore through udisks2 leave the player byte for byte as the same install
+// and restore leave it as root: the hold that udisks2 opens (exclusive, uncached, not synchronous,
+// flushed where the order matters) writes what the program's own open writes.
+TEST_F(ConsoleAsTheUser, InstallsAndRestoresThroughUdisksAsRootDoesDirectly) {
+    const TestUser& user = stack_->GrantedUser();
+    const Outcome installed = AsUser(user, "--yes");
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    EXPECT_TRUE(Contains(installed.output, "The installation completed successfully\n"))
+        << installed.output;
+    const Outcome rootInstalled = AsRootOnACopy("--yes");
+    ASSERT_EQ(rootInstalled.status, 0) << rootInstalled.output;
+    const Bytes image = fixtures::ReadFile(player_.Image());
+    EXPECT_NE(image, player_.Original());
+    EXPECT_TRUE(image == fixtures::ReadFile(rootDrives_.File("drive0.img")))
+        << "the user's install differs from root's:\n"
+        << installed.output << rootInstalled.output;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path()));
+
+    const Outcome restored = AsUser(user, "--restore --yes");
+    ASSERT_EQ(restored.status, 0) << restored.output;
+    const Outcome rootRestored = AsRootOnACopy("--restore --yes");
+    ASSERT_EQ(rootRestored.status, 0) << rootRestored.output;
+    EXPECT_TRUE(fixtures::ReadFile(player_.Image()) == player_.Original());
+    EXPECT_TRUE(fixtures::ReadFile(rootDrives_.File("drive0.img")) == player_.Original());
+}
+
+// A user whom polkit refuses is told so, in its own words and not as a player missing or in use,
+// and nothing is written.
+TEST_F(ConsoleAsTheUser, TellsARefusalByPolkitAndWritesNothing) {
+    const Outcome outcome = AsUser(stack_->RefusedUser(), "--yes");
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_TRUE(Contains(outcome.output, "This user is not authorised to open the player"))
+        << outcome.output;
+    EXPECT_TRUE(Contains(outcome.output, "give the password the system asks for"))
+        << outcome.output;
+    EXPECT_TRUE(Contains(outcome.output, "nothing was written to the player")) << outcome.output;
+    for (const char* other : {"not found", "in use"}) {
+        EXPECT_FALSE(Contains(outcome.output, other)) << outcome.output;
+    }
+    EXPECT_TRUE(fixtures::ReadFile(player_.Image()) == player_.Original());
+}
+
+// Without a drive directory the candidates are udisks2's whole disks that are the user's own
+// (removable, or on USB): this machine's disk is its own and loop devices are no candidates, so
+// nothing is opened, and a user whom polkit would refuse is told only that no player is attached.
+TEST_F(ConsoleAsTheUser, OpensNoDiskOfTheMachineLookingForThePlayer) {
+    const Outcome outcome = AsUser(stack_->RefusedUser(), "--yes", "", "unset SORVEX_DRIVE_DIR; ");
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_TRUE(Contains(outcome.output, "iPod is not found")) << outcome.output;
+    // Neither refused by polkit nor, as a direct open would be, by the system.
+    for (const char* refusal : {"not authorised", "as administrator"}) {
+        EXPECT_FALSE(Contains(outcome.output, refusal)) << outcome.output;
+    }
+}
+
+// The music partition mounted by another (root, as a desktop's automounter would for its user;
+// ext4 stands in for FAT, which this kernel cannot mount) is listed, unmounted through udisks2
+// once the user says yes, and the install goes on.
+TEST_F(ConsoleAsTheUser, UnmountsAMountedPartitionThroughUdisksAfterTheYes) {
+    const std::string partition = disk_->Partition(2);
+    ASSERT_EQ(fixtures::Run(Quoted(MKFS_EXT4) + " -q -F " + Quoted(partition) + " >/dev/null 2>&1"),
+              0);
+    const std::string mountPoint = directory_.File("music");
+    std::filesystem::create_directory(mountPoint);
+    if (mount(partition.c_str(), mountPoint.c_str(), "ext4", 0, nullptr) != 0) {
+        GTEST_SKIP() << "ext4 cannot be mounted here: " << std::strerror(errno);
+    }
+    const Outcome outcome = AsUser(stack_->GrantedUser(), "", "yes\n");
+    const bool stillMounted = umount(mountPoint.c_str()) == 0;
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(
+        Contains(outcome.output, "Mounted now, and unmounted before anything is written:\n  " +
+                                     partition + " on " + mountPoint + "\n"))
+        << outcome.output;
+    EXPECT_FALSE(stillMounted);
+    const Bytes root = fixtures::ReadFile(ENGLISH_IMAGE);
+    EXPECT_EQ(fixtures::ReadBytes(player_.Image(), LinuxOffset, std::ssize(root)), root);
+}
+
+// The process whose command line is the agent's for the program given, or 0.
+pid_t AgentFor(pid_t program) {
+    const std::string wanted = std::string("/usr/bin/pkttyagent") + '\0' + "--process" + '\0' +
+                               std::to_string(program) + '\0';
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line{std::istreambuf_iterator<char>(in), {}};
+        if (line.starts_with(wanted)) {
+            return static_cast<pid_t>(std::stol(name));
+        }
+    }
+    return 0;
+}
+
+// Reads what the terminal shows until `text` appears or a minute has passed.
+bool ShowsWithin(int terminal, const std::string& text, std::string& shown) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!Contains(shown, text) && std::chrono::steady_clock::now() < end) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 1000) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        if (count <= 0) {
+            break;
+        }
+        shown.append(buffer, static_cast<std::size_t>(count));
+    }
+    return Contains(shown, text);
+}
+
+// In a terminal, the console has polkit's text agent registered for itself alone while it works
+// (here, while it waits for the "yes"), so that a password would be asked in that terminal, and
+// the agent ends with it.
+TEST_F(ConsoleAsTheUser, RunsPolkitsTextAgentForItselfInATerminal) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0) << std::strerror(errno);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string terminalPath = ptsname(terminal);
+    const TestUser& user = stack_->GrantedUser();
+    const std::string uid = "--reuid=" + std::to_string(user.uid);
+    const std::string gid = "--regid=" + std::to_string(user.gid);
+    const pid_t program = fork();
+    if (program == 0) {
+        const int own = setsid() < 0 ? -1 : open(terminalPath.c_str(), O_RDWR);
+        if (own < 0 || dup2(own, 0) < 0 || dup2(own, 1) < 0 || dup2(own, 2) < 0) {
+            _exit(127);
+        }
+        execl(SETPRIV, SETPRIV, uid.c_str(), gid.c_str(), "--init-groups", DELIVERED_INSTALLER,
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(program, 0);
+    std::string shown;
+    const bool asked = ShowsWithin(terminal, "Type \"yes\"", shown);
+    const pid_t agent = AgentFor(program);
+    EXPECT_TRUE(asked) << shown;
+    EXPECT_NE(agent, 0) << "no pkttyagent for the program";
+    EXPECT_EQ(write(terminal, "no\n", 3), 3);
+    ShowsWithin(terminal, "nothing was written", shown);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << shown;
+    EXPECT_EQ(AgentFor(program), 0) << "the agent outlived the program";
+    EXPECT_TRUE(fixtures::ReadFile(player_.Image()) == player_.Original());
+}
+
+} // namespace
+} // namespace sorvex
