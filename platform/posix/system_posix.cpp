@@ -27,18 +27,18 @@ std::optional<std::filesystem::path> AbsoluteSetting(const char* name) {
 } // namespace
 
 // As root, /var/lib is where a system keeps its programs' lasting state. A user (whose disks
-// udisks2 opens) cannot write there: the user's own data folder keeps them instead.
+// udisks2 opens) cannot write there: the user's own state folder keeps them instead.
 std::string BackupDirectory() {
     const char* setting = std::getenv("SORVEX_BACKUP_DIR");
     if (setting != nullptr && *setting != '\0') {
         return setting;
     }
     if (geteuid() != 0) {
-        if (const auto data = AbsoluteSetting("XDG_DATA_HOME")) {
+        if (const auto data = AbsoluteSetting("XDG_STATE_HOME")) {
             return (*data / "sorvex-installer" / "backups").string();
         }
         if (const auto home = AbsoluteSetting("HOME")) {
-            return (*home / ".local" / "share" / "sorvex-installer" / "backups").string();
+            return (*home / ".local" / "state" / "sorvex-installer" / "backups").string();
         }
     }
     return "/var/lib/sorvex-installer/backups";

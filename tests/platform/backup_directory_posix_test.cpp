@@ -1,5 +1,5 @@
 // Where backups go on Linux when nothing names the folder: the system's place for root, the user's
-// own data folder for a user (whose disks udisks2 opens, and who cannot write the system's place),
+// own state folder for a user (whose disks udisks2 opens, and who cannot write the system's place),
 // and never a folder that a relative setting would make depend on where the program started. The
 // user's cases run in a child that has given root up (nobody's user number).
 #include "platform/backup_directory.h"
@@ -70,18 +70,18 @@ TEST(BackupDirectory, IsTheSystemsForRootAndTheUsersOwnForAUser) {
         const char* name;
         uid_t user;
         const char* backupDir;
-        const char* dataHome;
+        const char* stateHome;
         const char* home;
         const char* expected;
     };
     const Case cases[] = {
         {"root", 0, nullptr, "/data", "/home/a", "/var/lib/sorvex-installer/backups"},
-        {"a user's data folder", Nobody, nullptr, "/data", "/home/a",
+        {"a user's state folder", Nobody, nullptr, "/data", "/home/a",
          "/data/sorvex-installer/backups"},
         {"a user without one", Nobody, nullptr, nullptr, "/home/a",
-         "/home/a/.local/share/sorvex-installer/backups"},
-        {"a relative data folder", Nobody, nullptr, "data", "/home/a",
-         "/home/a/.local/share/sorvex-installer/backups"},
+         "/home/a/.local/state/sorvex-installer/backups"},
+        {"a relative state folder", Nobody, nullptr, "data", "/home/a",
+         "/home/a/.local/state/sorvex-installer/backups"},
         {"a user without a home", Nobody, nullptr, nullptr, nullptr,
          "/var/lib/sorvex-installer/backups"},
         {"named", Nobody, "/b", "/data", "/home/a", "/b"},
@@ -89,7 +89,7 @@ TEST(BackupDirectory, IsTheSystemsForRootAndTheUsersOwnForAUser) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(BackupDirectoryAs(c.user, {{"SORVEX_BACKUP_DIR", c.backupDir},
-                                             {"XDG_DATA_HOME", c.dataHome},
+                                             {"XDG_STATE_HOME", c.stateHome},
                                              {"HOME", c.home}}),
                   c.expected);
     }
