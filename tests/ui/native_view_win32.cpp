@@ -3,10 +3,13 @@
 #include "ui/win32/win32_backend.h"
 
 #include <algorithm>
-#include <commctrl.h>
 #include <cstdio>
 #include <fstream>
+// The common controls' header needs the system's own before it.
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 namespace ui::testing {
 
