@@ -262,10 +262,11 @@ class WindowStates : public testing::TestWithParam<Language> {
                 EXPECT_TRUE(native.FitsItsText(*dialog, control)) << control.Name;
             }
         }
+        const Place client = native.Window(*dialog);
         for (std::size_t i = 0; i < places.size(); ++i) {
             const Place& place = places[i].second;
-            EXPECT_LE(place.Left + place.Width, dialog->ClientWidth) << places[i].first;
-            EXPECT_LE(place.Top + place.Height, dialog->ClientHeight) << places[i].first;
+            EXPECT_LE(place.Left + place.Width, client.Width) << places[i].first;
+            EXPECT_LE(place.Top + place.Height, client.Height) << places[i].first;
             for (std::size_t j = i + 1; j < places.size(); ++j) {
                 EXPECT_FALSE(Overlap(place, places[j].second))
                     << places[i].first << " over " << places[j].first;
