@@ -3,6 +3,7 @@
 // loop device that only root may open. Everything it does to the player goes through the real
 // udisks2, which polkit allows the granted user and refuses the other: the open for detection and
 // for the hold, the unmount of a mounted partition, the new table told to the kernel.
+#include "disk/disk_map.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
 #include "tests/fixtures/loop_disk.h"
@@ -31,9 +32,6 @@ using fixtures::Bytes;
 using fixtures::Quoted;
 using fixtures::TestUser;
 
-constexpr std::int64_t FirmwareOffsetBytes = 63 * 512;
-constexpr std::int64_t LinuxOffset = 8225280;
-
 class ConsoleAsTheUser : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { stack_ = fixtures::UdisksStack::Start(why_); }
@@ -47,7 +45,7 @@ class ConsoleAsTheUser : public ::testing::Test {
         std::string why;
         disk_ = fixtures::LoopDisk::Attach(
             player_.Image(),
-            {{1, FirmwareOffsetBytes, fixtures::MusicOffset(spec) - FirmwareOffsetBytes},
+            {{1, FirmwareOffset, fixtures::MusicOffset(spec) - FirmwareOffset},
              {2, fixtures::MusicOffset(spec), fixtures::MusicLength(spec)}},
             why);
         if (!disk_) {
