@@ -67,9 +67,10 @@ constexpr char Usage[] =
     "  --help             show this text and exit\n"
     "  --version          show the version and exit\n"
     "\n"
-    "Reading and writing disks needs %s. With SORVEX_DRIVE_DIR=DIR set, the\n"
-    "disk images DIR/drive0.img, DIR/drive1.img, ... stand in for the machine's disks. Backups\n"
-    "are kept in %s, or in SORVEX_BACKUP_DIR when it is set.\n"
+    "%s\n"
+    "With SORVEX_DRIVE_DIR=DIR set, the disk images DIR/drive0.img, DIR/drive1.img, ... stand in\n"
+    "for the machine's disks, and no rights are needed.\n"
+    "Backups are kept in %s, or in SORVEX_BACKUP_DIR when it is set.\n"
     "\n"
     "Exit status:\n"
     "  0  the installation, the restore or the listing completed\n"
@@ -112,7 +113,7 @@ std::optional<std::string> SystemChoiceContradiction(const Options& options) {
 }
 
 void PrintUsage(std::FILE* to) {
-    std::fprintf(to, Usage, DiskRights, platform::BackupDirectory().c_str());
+    std::fprintf(to, Usage, DiskAccess, platform::BackupDirectory().c_str());
 }
 
 // A command line that cannot be followed as it stands is said to be wrong, with the usage, and

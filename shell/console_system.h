@@ -1,5 +1,5 @@
 // What the installer tells its user about the system it runs on: the rights that raw disks need,
-// what to do when no player is found, where the work files go, and how a path is written on its
+// how to run it when no player is found, where the work files go, and how a path is written on its
 // command line.
 #pragma once
 
@@ -7,11 +7,14 @@
 
 namespace sorvex {
 
-// Completes "Reading and writing disks needs ...".
+// Completes "Run ... again with ...", where the disks were refused to the program.
 extern const char* const DiskRights;
 
-// Follows "iPod is not found. ".
-extern const char* const NotFoundAdvice;
+// What reading and writing disks takes on this system, for the usage text: one or two lines.
+extern const char* const DiskAccess;
+
+// Completes "Attach the player and run ... again": how the program is run to see the disks.
+extern const char* const NotFoundRights;
 
 // The environment variable that names the temporary directory, where the work files go.
 extern const char* const TemporaryDirectoryVariable;

@@ -1,4 +1,5 @@
-// On Linux, raw disks need root, and a mounted music partition keeps the player from being used.
+// On Linux, a user's program reaches the player through udisks2, once polkit consents, and root
+// opens it itself where udisks2 does not run; the program unmounts the music partition on its own.
 // A command line pasted into the user's shell is read as the tool's script is.
 #include "shell/console_system.h"
 #include "work/tool_script.h"
@@ -7,8 +8,11 @@ namespace sorvex {
 
 const char* const DiskRights = "root rights";
 
-const char* const NotFoundAdvice =
-    "Attach the player, unmount its music partition, and run sorvex-install as root.";
+const char* const DiskAccess =
+    "Reading and writing disks takes udisks2 and the password polkit asks\n"
+    "for, or root rights where udisks2 does not run.";
+
+const char* const NotFoundRights = " (as root where udisks2 does not run)";
 
 const char* const TemporaryDirectoryVariable = "TMPDIR";
 

@@ -8,8 +8,9 @@ namespace sorvex {
 
 const char* const DiskRights = "administrator rights";
 
-const char* const NotFoundAdvice =
-    "Attach the player and run sorvex-install from a command prompt opened as administrator.";
+const char* const DiskAccess = "Reading and writing disks needs administrator rights.";
+
+const char* const NotFoundRights = " from a command prompt opened as administrator";
 
 const char* const TemporaryDirectoryVariable = "TMP";
 

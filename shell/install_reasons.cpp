@@ -355,7 +355,7 @@ std::string AdviceFor(const InstallFailure& failure, Operation operation) {
     const std::string again = std::string(RunAgain(operation)) + " again";
     switch (failure.Cause) {
     case FailureCause::NotFound:
-        return NotFoundAdvice;
+        return "Attach the player and run " + again + NotFoundRights + ".";
     case FailureCause::NoRights:
         return "Run " + again + " with " + DiskRights + ".";
     case FailureCause::NotAuthorized:

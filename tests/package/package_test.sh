@@ -48,6 +48,8 @@ for library in libc6 libqt6widgets6 libssl3 libsystemd0; do
     printf '%s\n' "$depends" | grep -Eq "(^|, )$library( |,|$)" ||
         fail "Depends does not name $library: $depends"
 done
+# Without udisks2 and polkit, the desktop entry's program, run as the user, reaches no player.
+[ "$(field Recommends)" = "udisks2, polkitd" ] || fail "Recommends is $(field Recommends)"
 
 # Every file it holds, and none other: no test program, fixture or benchmark.
 expected=$(LC_ALL=C sort <<'EOF'
@@ -66,7 +68,6 @@ usr/share/man/man1/bootmerge.1.gz
 usr/share/man/man1/sorvex-install.1.gz
 usr/share/man/man1/sorvex-installer.1.gz
 usr/share/metainfo/org.sorvex.installer.metainfo.xml
-usr/share/polkit-1/actions/org.sorvex.installer.policy
 EOF
 )
 held=$(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
@@ -77,11 +78,9 @@ if [ "$held" != "$expected" ]; then
     fail "the package holds other files than these (-) or more (+)"
 fi
 
-# The desktop entry and the polkit action name the program where the package puts it.
-for file in applications/sorvex-installer.desktop polkit-1/actions/org.sorvex.installer.policy; do
-    grep -q ' /usr/bin/sorvex-installer\|>/usr/bin/sorvex-installer<' "$root/usr/share/$file" ||
-        fail "$file does not name /usr/bin/sorvex-installer"
-done
+# The desktop entry starts the program where the package puts it, as the user.
+grep -qx 'Exec=/usr/bin/sorvex-installer' "$root/usr/share/applications/sorvex-installer.desktop" ||
+    fail "the desktop entry does not start /usr/bin/sorvex-installer as the user"
 
 # The programs are stripped for the package; the installers must still end with both root images,
 # which the console proves by installing onto a simulated player, and the window by its bytes.

@@ -1,6 +1,6 @@
 # Installs the build under a made-up prefix into a staging directory and checks that every
-# delivered file lands, that the desktop entry and the polkit action name the program where that
-# prefix put it, and that the icon the entry names is in the hicolor theme at 32 x 32, 48 x 48,
+# delivered file lands, that the desktop entry starts the program where that prefix put it, as the
+# user (no pkexec, no polkit action of its own), and that the icon the entry names is in the hicolor theme at 32 x 32, 48 x 48,
 # 64 x 64 and 128 x 128, each a PNG of its directory's size.
 # cmake -DBUILD=dir -DSTAGE=dir -P install_rules.cmake
 set(prefix /opt/sorvex-prefix-test)
@@ -14,7 +14,6 @@ endif()
 set(root ${STAGE}${prefix})
 foreach(file bin/sorvex-installer bin/sorvex-install bin/bootmerge
              share/applications/sorvex-installer.desktop
-             share/polkit-1/actions/org.sorvex.installer.policy
              share/metainfo/org.sorvex.installer.metainfo.xml share/man/man1/sorvex-installer.1.gz
              share/man/man1/sorvex-install.1.gz share/man/man1/bootmerge.1.gz)
   if(NOT EXISTS ${root}/${file})
@@ -22,12 +21,12 @@ foreach(file bin/sorvex-installer bin/sorvex-install bin/bootmerge
   endif()
 endforeach()
 file(READ ${root}/share/applications/sorvex-installer.desktop entry)
-file(READ ${root}/share/polkit-1/actions/org.sorvex.installer.policy action)
-foreach(text entry action)
-  if(NOT ${text} MATCHES "${prefix}/bin/sorvex-installer" OR ${text} MATCHES "/usr/bin")
-    message(FATAL_ERROR "the ${text} does not name ${prefix}/bin/sorvex-installer:\n${${text}}")
-  endif()
-endforeach()
+if(NOT entry MATCHES "\nExec=${prefix}/bin/sorvex-installer\n" OR entry MATCHES "/usr/bin")
+  message(FATAL_ERROR "the entry does not start ${prefix}/bin/sorvex-installer:\n${entry}")
+endif()
+if(EXISTS ${root}/share/polkit-1)
+  message(FATAL_ERROR "a polkit action is installed: the window runs as the user")
+endif()
 # A theme icon is named without a path or an extension.
 if(NOT entry MATCHES "\nIcon=([A-Za-z0-9_-]+)\n")
   message(FATAL_ERROR "the desktop entry names no theme icon:\n${entry}")
