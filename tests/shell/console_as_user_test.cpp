@@ -1,8 +1,9 @@
-// sorvex-install run by a user, as in a desktop's terminal: the delivered program started through
-// setpriv as one of the udisks2 stack's test users (udisks_stack.h), on a simulated player behind a
-// loop device that only root may open. Everything it does to the player goes through the real
-// udisks2, which polkit allows the granted user and refuses the other: the open for detection and
-// for the hold, the unmount of a mounted partition, the new table told to the kernel.
+// sorvex-install run by a user, as in a desktop's terminal, and the window as its desktop entry
+// starts it: the delivered programs started through setpriv as one of the udisks2 stack's test
+// users (udisks_stack.h), on a simulated player behind a loop device that only root may open.
+// Everything it does to the player goes through the real udisks2, which polkit allows the granted
+// user and refuses the other: the open for detection and for the hold, the unmount of a mounted
+// partition, the new table told to the kernel.
 #include "disk/disk_map.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/environment.h"
@@ -11,6 +12,7 @@
 #include "tests/fixtures/udisks_stack.h"
 #include "tests/shell/console_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -21,9 +23,11 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <poll.h>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace sorvex {
 namespace {
@@ -243,6 +247,65 @@ TEST_F(ConsoleAsTheUser, RunsPolkitsTextAgentForItselfInATerminal) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << shown;
     EXPECT_EQ(AgentFor(program), 0) << "the agent outlived the program";
     EXPECT_TRUE(fixtures::ReadFile(player_.Image()) == player_.Original());
+}
+
+// What the screen reader read of the bar: its name at each change, and the values.
+struct BarReadings {
+    std::vector<std::string> names;
+    std::vector<int> values;
+};
+
+BarReadings BarIn(const std::string& readings) {
+    BarReadings bar;
+    std::istringstream lines(readings);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("bar: ")) {
+            const auto space = line.rfind(' ');
+            bar.names.push_back(line.substr(5, space - 5));
+            bar.values.push_back(std::stoi(line.substr(space + 1)));
+        }
+    }
+    return bar;
+}
+
+// The window started as the user, as its desktop entry starts it (no pkexec), finds the player
+// through udisks2 and installs what the console installs as root; a screen reader, reading the
+// window through the desktop's accessibility bus (AT-SPI) on a display and a session of the
+// user's own, hears the prompt, finds Next enabled, follows the bar by its name from its start to
+// full without a step back, full only at the end, and hears how the install ended.
+TEST_F(ConsoleAsTheUser, TheWindowInstallsThroughUdisksAndAScreenReaderFollowsIt) {
+    const TestUser& user = stack_->GrantedUser();
+    fixtures::TestDirectory home;
+    ASSERT_EQ(chown(home.Path().c_str(), user.uid, user.gid), 0);
+    const Outcome read =
+        RunInstaller("", "", DELIVERED_WINDOW, "export HOME=" + Quoted(home.Path()) + "; ",
+                     Quoted(SETPRIV) + " --reuid=" + std::to_string(user.uid) +
+                         " --regid=" + std::to_string(user.gid) + " --init-groups " +
+                         Quoted(XVFB_RUN) + " -a " + Quoted(DBUS_RUN_SESSION) + " -- " +
+                         Quoted(SYSTEM_PYTHON) + " " + Quoted(SCREEN_READER));
+    ASSERT_EQ(read.status, 0) << read.output;
+    EXPECT_TRUE(Contains(read.output, "prompt: Click \"Next\" to start intallation\n"))
+        << read.output;
+    EXPECT_TRUE(Contains(read.output, "next: enabled\n")) << read.output;
+    EXPECT_TRUE(Contains(read.output, "end: The installation completed successfully\n"))
+        << read.output;
+    EXPECT_TRUE(Contains(read.output, "exit: 0\n")) << read.output;
+
+    const BarReadings bar = BarIn(read.output);
+    ASSERT_GE(bar.values.size(), 2u) << read.output;
+    for (const std::string& name : bar.names) {
+        EXPECT_EQ(name, "Installation progress");
+    }
+    EXPECT_TRUE(std::is_sorted(bar.values.begin(), bar.values.end())) << read.output;
+    EXPECT_EQ(bar.values.back(), 100);
+    EXPECT_EQ(std::count(bar.values.begin(), bar.values.end(), 100), 1) << read.output;
+
+    const Outcome rootInstalled = AsRootOnACopy("--yes");
+    ASSERT_EQ(rootInstalled.status, 0) << rootInstalled.output;
+    EXPECT_TRUE(fixtures::ReadFile(player_.Image()) ==
+                fixtures::ReadFile(rootDrives_.File("drive0.img")))
+        << "the window's install differs from root's:\n"
+        << read.output;
 }
 
 } // namespace
