@@ -4,12 +4,22 @@
 // it is about; and the console's advice for each, which after a restore runs the restore again.
 #include "shell/install_reasons.h"
 #include "shell/release_texts.h"
-#include "ui/qt/shift_jis.h"
+#include "ui/shift_jis.h"
 
 #include <gtest/gtest.h>
 
 namespace sorvex {
 namespace {
+
+// Each system has its own words for the rights that raw disks need and for the variable that names
+// the work files' folder.
+#ifdef _WIN32
+#define WITH_DISK_RIGHTS "with administrator rights"
+#define TEMPORARY_VARIABLE "TMP"
+#else
+#define WITH_DISK_RIGHTS "with root rights"
+#define TEMPORARY_VARIABLE "TMPDIR"
+#endif
 
 struct Case {
     InstallFailure failure;
@@ -55,10 +65,10 @@ const Case Cases[] = {
     {Failure(FailureCause::NotFound, "/dev/sdb"), "The player was disconnected (/dev/sdb)",
      "アイポッドが取り外されました (/dev/sdb)", "Attach the player"},
     {Failure(FailureCause::NoRights), "iPod is not found\nRun the installer as administrator",
-     "アイポッドが見つかりません\n管理者として実行してください", "with root rights"},
+     "アイポッドが見つかりません\n管理者として実行してください", WITH_DISK_RIGHTS},
     {Failure(FailureCause::NoRights, "/dev/sdb"),
      "This user may not read and write the player (/dev/sdb)",
-     "アイポッドを読み書きする権限がありません (/dev/sdb)", "with root rights"},
+     "アイポッドを読み書きする権限がありません (/dev/sdb)", WITH_DISK_RIGHTS},
     // polkit refused udisks2's open: in detection (no path yet) and in the hold.
     {Failure(FailureCause::NotAuthorized), "This user is not authorised to open the player",
      "アイポッドを開くことが許可されませんでした",
@@ -84,10 +94,11 @@ const Case Cases[] = {
      "確認したときからアイポッドが変わりました (/dev/sdb)", "only the player you mean"},
     {NoSpace(),
      "There is not enough space for the work files in /tmp/sorvex-abc/: 26 MiB are needed",
-     "作業ファイルの空き容量が足りません: /tmp/sorvex-abc/ 26 MiB 必要です", "set TMPDIR"},
+     "作業ファイルの空き容量が足りません: /tmp/sorvex-abc/ 26 MiB 必要です",
+     "set " TEMPORARY_VARIABLE},
     {Failure(FailureCause::WorkFilesFailed, "/tmp/sorvex-abc/tmpX"),
      "The work files could not be written (/tmp/sorvex-abc/tmpX)",
-     "作業ファイルを書き込めませんでした (/tmp/sorvex-abc/tmpX)", "set TMPDIR"},
+     "作業ファイルを書き込めませんでした (/tmp/sorvex-abc/tmpX)", "set " TEMPORARY_VARIABLE},
     {Failure(FailureCause::PlayerUnreadable, "/dev/sdb", "", 65536),
      "The player could not be read (at byte 65536) (/dev/sdb)",
      "アイポッドを読み込めませんでした (バイト 65536) (/dev/sdb)", "recovery mode"},
@@ -198,7 +209,7 @@ const Case Cases[] = {
     {Failure(FailureCause::NoRights, "/dev/sdb"),
      "This user may not read and write the player (/dev/sdb)",
      "アイポッドを読み書きする権限がありません (/dev/sdb)",
-     "Run the restore again with root rights.", Operation::Restore},
+     "Run the restore again " WITH_DISK_RIGHTS ".", Operation::Restore},
     {Failure(FailureCause::MacFormatted, "/dev/sdb"),
      "The player (/dev/sdb) is formatted for a Mac: restore it in its Windows format first",
      "アイポッドはMac用にフォーマットされています。先にWindows用の形式で復元してください "

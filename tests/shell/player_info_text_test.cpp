@@ -2,7 +2,7 @@
 // number, path and hash as it is, the Japanese labels as Shift-JIS bytes that read exactly as they
 // should once converted for display.
 #include "shell/player_info_text.h"
-#include "ui/qt/shift_jis.h"
+#include "ui/shift_jis.h"
 
 #include <gtest/gtest.h>
 

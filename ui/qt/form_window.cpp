@@ -1,7 +1,7 @@
 // The native window of one form on Qt Widgets.
 #include "ui/qt/form_window.h"
 
-#include "ui/qt/shift_jis.h"
+#include "ui/shift_jis.h"
 
 #include <QApplication>
 #include <QCloseEvent>

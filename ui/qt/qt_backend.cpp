@@ -2,7 +2,7 @@
 #include "ui/qt/qt_backend.h"
 
 #include "ui/qt/form_window.h"
-#include "ui/qt/shift_jis.h"
+#include "ui/shift_jis.h"
 
 #include <QApplication>
 #include <QFile>

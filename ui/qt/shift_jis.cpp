@@ -1,5 +1,5 @@
 // Code page 932 to UTF-8 through the C library's iconv, which carries the code page's table.
-#include "ui/qt/shift_jis.h"
+#include "ui/shift_jis.h"
 
 #include <cerrno>
 #include <iconv.h>
