@@ -7,6 +7,6 @@ string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x
 get_filename_component(name "${INPUT}" NAME)
 file(WRITE "${OUTPUT}"
      "// Made by the build from shell/art/${name}; do not edit.\n"
-     "#include \"shell/artwork.h\"\n\n"
+     "#include \"shell/window/artwork.h\"\n\n"
      "namespace {\nconstexpr unsigned char Data[] = {\n    ${bytes}\n};\n}\n\n"
      "std::span<const unsigned char> ${FUNCTION}() { return Data; }\n")

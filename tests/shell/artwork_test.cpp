@@ -1,6 +1,6 @@
 // The artwork: the committed files are what the script makes, in the formats the window needs,
 // and they are what the program carries.
-#include "shell/artwork.h"
+#include "shell/window/artwork.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // What is said of a chosen kernel or root image: each refusal names the file and the rule in both
 // languages (the Japanese read back from its Shift-JIS bytes), and the summary carries the hash.
-#include "shell/chosen_system_texts.h"
+#include "shell/texts/chosen_system_texts.h"
 #include "ui/shift_jis.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // files, counting what the window asks of it.
 #pragma once
 
-#include "shell/Unit1.h"
-#include "shell/process_state.h"
+#include "shell/window/Unit1.h"
+#include "shell/window/process_state.h"
 
 #include <functional>
 #include <vector>

@@ -2,8 +2,8 @@
 // window's label shows it: English letter for letter, Japanese as Shift-JIS that reads exactly as
 // it should, each with the partition, directory, file, mount point, tool message or byte position
 // it is about; and the console's advice for each, which after a restore runs the restore again.
-#include "shell/install_reasons.h"
-#include "shell/release_texts.h"
+#include "shell/texts/install_reasons.h"
+#include "shell/texts/release_texts.h"
 #include "ui/shift_jis.h"
 
 #include <gtest/gtest.h>

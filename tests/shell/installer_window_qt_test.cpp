@@ -3,7 +3,7 @@
 // and the delivered program ended by a signal while it waits, which must take its work files along.
 #include "disk/disk_map.h"
 #include "fake_installer.h"
-#include "shell/installer_services.h"
+#include "shell/window/installer_services.h"
 #include "tests/fixtures/player_test_disk.h"
 #include "ui/qt/qt_backend.h"
 

@@ -1,7 +1,7 @@
 // The report of what a player carries reads the same in both languages but for its labels: every
 // number, path and hash as it is, the Japanese labels as Shift-JIS bytes that read exactly as they
 // should once converted for display.
-#include "shell/player_info_text.h"
+#include "shell/texts/player_info_text.h"
 #include "ui/shift_jis.h"
 
 #include <gtest/gtest.h>

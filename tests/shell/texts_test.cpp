@@ -1,8 +1,8 @@
 // The window's texts: English letter for letter, Japanese as Shift-JIS bytes that read exactly as
 // they should once converted for display.
-#include "shell/fonts.h"
-#include "shell/texts.h"
-#include "shell/window_path.h"
+#include "shell/texts/texts.h"
+#include "shell/window/fonts.h"
+#include "shell/window/window_path.h"
 #include "ui/shift_jis.h"
 
 #include <gtest/gtest.h>

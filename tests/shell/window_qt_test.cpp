@@ -3,8 +3,8 @@
 // makes no events of its own, and a screenshot of the window in each language written to the
 // build tree.
 #include "fake_installer.h"
-#include "shell/own_system_dialog.h"
-#include "shell/texts.h"
+#include "shell/texts/texts.h"
+#include "shell/window/own_system_dialog.h"
 #include "ui/qt/qt_backend.h"
 
 #include <QApplication>

@@ -6,10 +6,10 @@
 // and drawn whole.
 #include "fake_installer.h"
 #include "install/install_failure.h"
-#include "shell/chosen_system_texts.h"
-#include "shell/install_reasons.h"
-#include "shell/own_system_dialog.h"
-#include "shell/release_texts.h"
+#include "shell/texts/chosen_system_texts.h"
+#include "shell/texts/install_reasons.h"
+#include "shell/texts/release_texts.h"
+#include "shell/window/own_system_dialog.h"
 #include "tests/fixtures/system_traits.h"
 #include "tests/ui/native_view.h"
 

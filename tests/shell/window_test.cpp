@@ -1,11 +1,11 @@
 // The wizard window on the scripted backend: its controls as designed, its state after creation in
 // both languages with and without a player, and what its buttons, timer and close request do.
 #include "fake_installer.h"
-#include "shell/artwork.h"
-#include "shell/fonts.h"
-#include "shell/own_system_dialog.h"
-#include "shell/start_up.h"
-#include "shell/texts.h"
+#include "shell/texts/texts.h"
+#include "shell/window/artwork.h"
+#include "shell/window/fonts.h"
+#include "shell/window/own_system_dialog.h"
+#include "shell/window/start_up.h"
 #include "ui/scripted/scripted_backend.h"
 
 #include <gtest/gtest.h>

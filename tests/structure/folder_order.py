@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that the source folders include one another only downwards, in the order
 shell -> install -> {work, payload, player} -> layout -> disk -> platform, with ui used by shell
-only and tool on its own; and that the graph of folders those includes make has no cycle."""
+only and tool on its own; that inside shell the window and the console use the texts and never each
+other, and the texts neither; and that the graph of folders those includes make has no cycle."""
 import pathlib
 import re
 import sys
@@ -52,12 +53,29 @@ def faults(graph):
     return found
 
 
+# shell's rooms: each may include those named here (and the shared files at shell's top).
+SHELL_ROOMS = {"window": {"texts"}, "console": {"texts"}, "texts": set()}
+SHELL_INCLUDE = re.compile(r'^\s*#\s*include\s+"shell/([a-z_]+)/', re.M)
+
+
+def shell_room_faults(top):
+    found = []
+    for room, allowed in SHELL_ROOMS.items():
+        for path in sorted((top / "shell" / room).rglob("*")):
+            if path.suffix not in {".h", ".cpp"}:
+                continue
+            for used in SHELL_INCLUDE.findall(path.read_text(errors="replace")):
+                if used != room and used not in allowed:
+                    found.append(f"shell/{room} includes shell/{used}: {path.relative_to(top)}")
+    return found
+
+
 def main():
     top = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
     graph = folder_graph(top)
     for folder in ORDER + ["ui", "tool"]:
         print(f"{folder} -> {', '.join(sorted(graph[folder])) or '(nothing)'}")
-    problems = faults(graph)
+    problems = faults(graph) + shell_room_faults(top)
     for problem in problems:
         print("FAULT:", problem)
     return 1 if problems else 0

@@ -2,7 +2,7 @@
 // drives, the process's work files, and the install sequence run with the window.
 #pragma once
 
-#include "shell/window_services.h"
+#include "shell/window/window_services.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The C library's iconv, which carries code page 932's table; what it cannot render comes out
 // transliterated or as "?", and a byte that is not UTF-8 (a path is only bytes on POSIX) as "?".
-#include "shell/window_path.h"
+#include "shell/window/window_path.h"
 
 #include <cerrno>
 #include <iconv.h>

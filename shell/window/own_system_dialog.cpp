@@ -1,8 +1,8 @@
 // The dialog of "Use my own system...".
-#include "shell/own_system_dialog.h"
+#include "shell/window/own_system_dialog.h"
 
-#include "shell/fonts.h"
-#include "shell/texts.h"
+#include "shell/texts/texts.h"
+#include "shell/window/fonts.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The text table of the window. The Japanese texts are written byte by byte so that the source
 // file's own encoding cannot change them; each is given in a comment as it reads.
-#include "shell/texts.h"
+#include "shell/texts/texts.h"
 
 const WindowTexts EnglishTexts = {
     .Caption = "Sorvex Installer for Mini",

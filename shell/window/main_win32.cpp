@@ -3,9 +3,9 @@
 #include "platform/interrupts.h"
 #include "platform/native_path.h"
 #include "platform/own_program.h"
-#include "shell/installer_services.h"
-#include "shell/start_up.h"
-#include "shell/window_command_line.h"
+#include "shell/window/installer_services.h"
+#include "shell/window/start_up.h"
+#include "shell/window/window_command_line.h"
 #include "ui/application.h"
 #include "ui/win32/win32_backend.h"
 

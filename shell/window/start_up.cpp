@@ -1,7 +1,7 @@
 // The start of the installer's process.
-#include "shell/start_up.h"
+#include "shell/window/start_up.h"
 
-#include "shell/Unit1.h"
+#include "shell/window/Unit1.h"
 
 int StartInstaller(ui::Backend& backend, const WindowServices& services) {
     ui::TApplication application(backend);

@@ -1,6 +1,6 @@
 // The fonts of the window. The name is asked for as it stands, in full-width letters; where no font
 // of that name is installed the backend's font matching picks a Japanese font in its place.
-#include "shell/fonts.h"
+#include "shell/window/fonts.h"
 
 namespace {
 

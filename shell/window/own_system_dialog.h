@@ -3,7 +3,7 @@
 // back to the carried system, and OK or Cancel.
 #pragma once
 
-#include "shell/window_services.h"
+#include "shell/window/window_services.h"
 #include "ui/application.h"
 
 class TOwnSystemDialog : public ui::TForm {

@@ -2,9 +2,9 @@
 // are read from its own delivered file.
 #include "platform/interrupts.h"
 #include "platform/own_program.h"
-#include "shell/installer_services.h"
-#include "shell/start_up.h"
-#include "shell/window_command_line.h"
+#include "shell/window/installer_services.h"
+#include "shell/window/start_up.h"
+#include "shell/window/window_command_line.h"
 #include "ui/qt/qt_backend.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // and root image.
 #pragma once
 
-#include "shell/window_services.h"
+#include "shell/window/window_services.h"
 #include "ui/application.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Several players are listed with their sizes; the question takes the list's number. With --yes
 // there is no question, so several players without --drive end the run before anything is held.
-#include "shell/console_player_choice.h"
+#include "shell/console/player_choice.h"
 
 #include <cstdio>
 #include <iostream>

@@ -1,5 +1,5 @@
 // The installer's process-wide state, with its start values.
-#include "shell/process_state.h"
+#include "shell/window/process_state.h"
 
 int JapaneseUi = 0;
 int InstallDone = 0;

@@ -1,7 +1,7 @@
 // On Linux, a user's program reaches the player through udisks2, once polkit consents, and root
 // opens it itself where udisks2 does not run; the program unmounts the music partition on its own.
 // A command line pasted into the user's shell is read as the tool's script is.
-#include "shell/console_system.h"
+#include "shell/texts/console_system.h"
 #include "work/tool_script.h"
 
 namespace sorvex {

@@ -14,15 +14,15 @@
 #include "platform/password_agent.h"
 #include "platform/terminal.h"
 #include "player/find_player.h"
-#include "shell/chosen_system_texts.h"
-#include "shell/console_player_choice.h"
-#include "shell/console_player_info.h"
-#include "shell/console_progress.h"
-#include "shell/console_system.h"
-#include "shell/install_reasons.h"
-#include "shell/release_texts.h"
+#include "shell/console/player_choice.h"
+#include "shell/console/player_info.h"
+#include "shell/console/progress.h"
 #include "shell/system_choice_options.h"
-#include "shell/texts.h"
+#include "shell/texts/chosen_system_texts.h"
+#include "shell/texts/console_system.h"
+#include "shell/texts/install_reasons.h"
+#include "shell/texts/release_texts.h"
+#include "shell/texts/texts.h"
 
 #include <algorithm>
 #include <cstdio>

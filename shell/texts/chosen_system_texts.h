@@ -5,7 +5,7 @@
 #pragma once
 
 #include "install/chosen_system.h"
-#include "shell/install_reasons.h"
+#include "shell/texts/install_reasons.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The start of the installer's process: the application object, the window, the message loop.
 #pragma once
 
-#include "shell/window_services.h"
+#include "shell/window/window_services.h"
 #include "ui/backend.h"
 
 // Runs the installer's window on the backend until it is closed. An exception that reaches here

@@ -2,7 +2,7 @@
 // substitution, and between double quotes it takes blanks, "&", "|", "<", ">", "(", ")" and "^"
 // literally; a path cannot hold a double quote. Unlike in the tool's script, "%" is not doubled:
 // typed at the prompt, "%%" stays two.
-#include "shell/console_system.h"
+#include "shell/texts/console_system.h"
 
 namespace sorvex {
 

@@ -1,5 +1,5 @@
 // Windows' own converters, through UTF-16; what code page 932 has not comes out as "?".
-#include "shell/window_path.h"
+#include "shell/window/window_path.h"
 
 #include <string>
 #include <windows.h>

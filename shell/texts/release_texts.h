@@ -5,7 +5,7 @@
 #pragma once
 
 #include "install/player_release.h"
-#include "shell/install_reasons.h"
+#include "shell/texts/install_reasons.h"
 
 #include <string>
 

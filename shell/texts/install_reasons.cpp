@@ -2,10 +2,10 @@
 // point, the tool's own message) and the byte position where they exist. The Japanese fragments
 // are written byte by byte so that the source file's own encoding cannot change them; each is
 // given in a comment as it reads. Paths, numbers and the tool's message stay as they are.
-#include "shell/install_reasons.h"
+#include "shell/texts/install_reasons.h"
 
-#include "shell/console_system.h"
-#include "shell/texts.h"
+#include "shell/texts/console_system.h"
+#include "shell/texts/texts.h"
 
 namespace sorvex {
 

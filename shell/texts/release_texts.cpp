@@ -1,6 +1,6 @@
 // The Japanese texts are written byte by byte so that the source file's own encoding cannot
 // change them; each is given in a comment as it reads.
-#include "shell/release_texts.h"
+#include "shell/texts/release_texts.h"
 
 namespace sorvex {
 

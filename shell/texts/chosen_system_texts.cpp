@@ -1,7 +1,7 @@
 // The Japanese fragments are written byte by byte so that the source file's own encoding cannot
 // change them; each is given in a comment as it reads. Paths, numbers, hashes and commands stay
 // as they are in both languages.
-#include "shell/chosen_system_texts.h"
+#include "shell/texts/chosen_system_texts.h"
 
 #include "disk/disk_map.h"
 

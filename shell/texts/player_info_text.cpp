@@ -1,7 +1,7 @@
 // The labels are one table per language, like the window's texts; the Japanese ones are written
 // byte by byte so that the source file's own encoding cannot change them, each given in a comment
 // as it reads. Dates are UTC, so that the same player reads the same on every machine.
-#include "shell/player_info_text.h"
+#include "shell/texts/player_info_text.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,5 +1,5 @@
 // The window's command line.
-#include "shell/window_command_line.h"
+#include "shell/window/window_command_line.h"
 
 #include "shell/system_choice_options.h"
 

@@ -1,14 +1,14 @@
 // The wizard window: its controls as designed, the language and texts at creation, and the
 // handlers of its buttons, timer and close request.
-#include "shell/Unit1.h"
+#include "shell/window/Unit1.h"
 
-#include "shell/artwork.h"
-#include "shell/fonts.h"
-#include "shell/own_system_dialog.h"
-#include "shell/process_state.h"
 #include "shell/system_choice_options.h"
-#include "shell/texts.h"
-#include "shell/window_path.h"
+#include "shell/texts/texts.h"
+#include "shell/window/artwork.h"
+#include "shell/window/fonts.h"
+#include "shell/window/own_system_dialog.h"
+#include "shell/window/process_state.h"
+#include "shell/window/window_path.h"
 
 TForm1* Form1 = nullptr;
 

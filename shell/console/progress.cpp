@@ -1,6 +1,6 @@
 // The bar is redrawn at most ten times a second, and always at the end of a transfer, so that the
 // terminal costs the copy nothing worth measuring.
-#include "shell/console_progress.h"
+#include "shell/console/progress.h"
 
 #include <string>
 #include <thread>

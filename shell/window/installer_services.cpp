@@ -2,20 +2,20 @@
 // been found at window creation, handed to the install session once "Next" has found the player
 // again, and removed by the session, by a restore (which needs none, and after which no install
 // follows in the window), by Cancel or by closing the window.
-#include "shell/installer_services.h"
+#include "shell/window/installer_services.h"
 
 #include "install/install_payloads.h"
 #include "install/install_session.h"
 #include "platform/interrupts.h"
 #include "player/find_player.h"
-#include "shell/Unit1.h"
-#include "shell/chosen_system_texts.h"
-#include "shell/install_reasons.h"
-#include "shell/process_state.h"
-#include "shell/release_texts.h"
 #include "shell/system_language.h"
-#include "shell/texts.h"
-#include "shell/window_path.h"
+#include "shell/texts/chosen_system_texts.h"
+#include "shell/texts/install_reasons.h"
+#include "shell/texts/release_texts.h"
+#include "shell/texts/texts.h"
+#include "shell/window/Unit1.h"
+#include "shell/window/process_state.h"
+#include "shell/window/window_path.h"
 #include "work/work_files.h"
 
 #include <utility>

@@ -1,13 +1,13 @@
 // Nothing is asked, so several players need no choice: each is shown in drive order. The console
 // speaks English, as for everything else it prints.
-#include "shell/console_player_info.h"
+#include "shell/console/player_info.h"
 
 #include "install/install_failure.h"
 #include "install/player_info.h"
 #include "install/player_search.h"
 #include "player/find_player.h"
-#include "shell/install_reasons.h"
-#include "shell/player_info_text.h"
+#include "shell/texts/install_reasons.h"
+#include "shell/texts/player_info_text.h"
 
 #include <cstdio>
 #include <vector>
