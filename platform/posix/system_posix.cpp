@@ -1,4 +1,4 @@
-// The program's own path and the backups' place on Linux; the default language is a setting file
+// The program's own path and the backups' places on Linux; the default language is a setting file
 // here, not an identifier.
 #include "platform/backup_directory.h"
 #include "platform/own_program.h"
@@ -13,6 +13,17 @@
 namespace sorvex::platform {
 
 namespace {
+
+constexpr char SystemBackupDirectory[] = "/var/lib/sorvex-installer/backups";
+
+// SORVEX_BACKUP_DIR, or nothing when it is not set.
+std::optional<std::string> NamedBackupDirectory() {
+    const char* setting = std::getenv("SORVEX_BACKUP_DIR");
+    if (setting == nullptr || *setting == '\0') {
+        return std::nullopt;
+    }
+    return std::string(setting);
+}
 
 // An absolute path from the environment, or nothing: a relative one would depend on where the
 // program was started, which the XDG rules say to ignore.
@@ -29,9 +40,8 @@ std::optional<std::filesystem::path> AbsoluteSetting(const char* name) {
 // As root, /var/lib is where a system keeps its programs' lasting state. A user (whose disks
 // udisks2 opens) cannot write there: the user's own state folder keeps them instead.
 std::string BackupDirectory() {
-    const char* setting = std::getenv("SORVEX_BACKUP_DIR");
-    if (setting != nullptr && *setting != '\0') {
-        return setting;
+    if (const auto named = NamedBackupDirectory()) {
+        return *named;
     }
     if (geteuid() != 0) {
         if (const auto data = AbsoluteSetting("XDG_STATE_HOME")) {
@@ -41,7 +51,17 @@ std::string BackupDirectory() {
             return (*home / ".local" / "state" / "sorvex-installer" / "backups").string();
         }
     }
-    return "/var/lib/sorvex-installer/backups";
+    return SystemBackupDirectory;
+}
+
+// A player installed as root keeps its backup in the system's folder, where the same user's later
+// run must still find it.
+std::vector<std::string> BackupDirectoriesToRead() {
+    std::vector<std::string> directories{BackupDirectory()};
+    if (!NamedBackupDirectory() && directories.front() != SystemBackupDirectory) {
+        directories.emplace_back(SystemBackupDirectory);
+    }
+    return directories;
 }
 
 std::string OwnProgramPath() {
