@@ -10,9 +10,12 @@
 #include "tests/install/backup_test_player.h"
 #include "tests/shell/console_run.h"
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace sorvex {
@@ -67,6 +70,10 @@ class BackupFoldersOfAUser : public ::testing::Test {
     }
 
     std::string UserBackups() const { return state_.File("sorvex-installer/backups"); }
+    // The system's folder as the test sees it.
+    std::string SystemBackupsInTheTest() const {
+        return varLib_->Folder() + "/sorvex-installer/backups";
+    }
 
     // The one backup in the folder (the test's path to it).
     static std::string OnlyBackupIn(const std::string& folder) {
@@ -96,16 +103,16 @@ TEST_F(BackupFoldersOfAUser, FindsWhatRootKeptAndTakesTheNewestOfBothFolders) {
     const Outcome installed = Run(true, "--yes");
     ASSERT_EQ(installed.status, 0) << installed.output;
     const std::string users = OnlyBackupIn(UserBackups());
+    // Backups are dated in whole seconds: root's is to be the newer.
+    for (const std::time_t kept = std::time(nullptr); std::time(nullptr) == kept;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     ASSERT_EQ(Run(true, "--restore --yes").status, 0);
     const Outcome rootInstalled = Run(false, "--yes");
     ASSERT_EQ(rootInstalled.status, 0) << rootInstalled.output;
-    const std::string roots =
-        SystemBackups + ("/" + fs::path(OnlyBackupIn(varLib_->Folder() + "/sorvex-installer/"
-                                                                         "backups"))
-                                   .filename()
-                                   .string());
-    ASSERT_NE(fs::path(roots).filename(), fs::path(users).filename())
-        << "both installs kept their backups within one second";
+    const std::string rootsName =
+        fs::path(OnlyBackupIn(SystemBackupsInTheTest())).filename().string();
+    const std::string roots = SystemBackups + ("/" + rootsName);
 
     // As root keeps it, for root alone.
     const std::string ownFirmware = "  (a 96.0 MiB player; its own firmware)\n";
@@ -117,7 +124,7 @@ TEST_F(BackupFoldersOfAUser, FindsWhatRootKeptAndTakesTheNewestOfBothFolders) {
                                                " (it cannot be read)\n"))
         << ownerOnly.output;
 
-    ASSERT_EQ(chmod((varLib_->Folder() + roots.substr(8)).c_str(), 0644), 0);
+    ASSERT_EQ(chmod((SystemBackupsInTheTest() + "/" + rootsName).c_str(), 0644), 0);
     const Outcome listed = Run(true, "--list-backups");
     EXPECT_EQ(listed.status, 0);
     EXPECT_TRUE(Contains(listed.output, "Backups in " + UserBackups() + ", newest first:\n  " +
@@ -135,7 +142,7 @@ TEST_F(BackupFoldersOfAUser, FindsWhatRootKeptAndTakesTheNewestOfBothFolders) {
         << restored.output;
     EXPECT_TRUE(fixtures::ReadFile(player_.Image()) == player_.Original());
 
-    ASSERT_EQ(chmod((varLib_->Folder() + "/sorvex-installer/backups").c_str(), 0700), 0);
+    ASSERT_EQ(chmod(SystemBackupsInTheTest().c_str(), 0700), 0);
     const Outcome unreadable = Run(true, "--list-backups");
     EXPECT_EQ(unreadable.status, 1);
     EXPECT_TRUE(Contains(unreadable.output, "Backups in " + UserBackups() + ", newest first:\n  " +
