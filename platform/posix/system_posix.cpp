@@ -1,4 +1,4 @@
-// The program's own path and the backups' places on Linux; the default language is a setting file
+// The program's own path and the backups' place on Linux; the default language is a setting file
 // here, not an identifier.
 #include "platform/backup_directory.h"
 #include "platform/own_program.h"
@@ -13,17 +13,6 @@
 namespace sorvex::platform {
 
 namespace {
-
-constexpr char SystemBackupDirectory[] = "/var/lib/sorvex-installer/backups";
-
-// SORVEX_BACKUP_DIR, or nothing when it is not set.
-std::optional<std::string> NamedBackupDirectory() {
-    const char* setting = std::getenv("SORVEX_BACKUP_DIR");
-    if (setting == nullptr || *setting == '\0') {
-        return std::nullopt;
-    }
-    return std::string(setting);
-}
 
 // An absolute path from the environment, or nothing: a relative one would depend on where the
 // program was started, which the XDG rules say to ignore.
@@ -40,8 +29,9 @@ std::optional<std::filesystem::path> AbsoluteSetting(const char* name) {
 // As root, /var/lib is where a system keeps its programs' lasting state. A user (whose disks
 // udisks2 opens) cannot write there: the user's own state folder keeps them instead.
 std::string BackupDirectory() {
-    if (const auto named = NamedBackupDirectory()) {
-        return *named;
+    const char* setting = std::getenv("SORVEX_BACKUP_DIR");
+    if (setting != nullptr && *setting != '\0') {
+        return setting;
     }
     if (geteuid() != 0) {
         if (const auto data = AbsoluteSetting("XDG_STATE_HOME")) {
@@ -51,17 +41,19 @@ std::string BackupDirectory() {
             return (*home / ".local" / "state" / "sorvex-installer" / "backups").string();
         }
     }
-    return SystemBackupDirectory;
+    return "/var/lib/sorvex-installer/backups";
 }
 
 // A player installed as root keeps its backup in the system's folder, where the same user's later
-// run must still find it.
+// run must still find it. A folder that SORVEX_BACKUP_DIR names is the only one read.
 std::vector<std::string> BackupDirectoriesToRead() {
-    std::vector<std::string> directories{BackupDirectory()};
-    if (!NamedBackupDirectory() && directories.front() != SystemBackupDirectory) {
-        directories.emplace_back(SystemBackupDirectory);
+    const std::string own = BackupDirectory();
+    const std::string system = "/var/lib/sorvex-installer/backups";
+    const char* named = std::getenv("SORVEX_BACKUP_DIR");
+    if ((named != nullptr && *named != '\0') || own == system) {
+        return {own};
     }
-    return directories;
+    return {own, system};
 }
 
 std::string OwnProgramPath() {
