@@ -20,6 +20,24 @@ bool SameSystem(ImageEntry a, ImageEntry b) {
     return a == b;
 }
 
+// By the date they record; the folder's own order is no order, so two backups of one second go
+// by name.
+void SortNewestFirst(std::vector<KeptBackup>& backups) {
+    std::sort(backups.begin(), backups.end(), [](const KeptBackup& a, const KeptBackup& b) {
+        return a.Identity.Date != b.Identity.Date ? a.Identity.Date > b.Identity.Date
+                                                  : a.Path < b.Path;
+    });
+}
+
+// Joined with the separator between two.
+std::string Joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string joined;
+    for (const std::string& part : parts) {
+        joined += (joined.empty() ? "" : separator) + part;
+    }
+    return joined;
+}
+
 } // namespace
 
 BackupMismatch MatchBackup(const BackupIdentity& backup, const PlayerNow& player) {
@@ -92,17 +110,41 @@ KeptBackupList ListKeptBackups(const std::string& directory, const BackupReadPro
     }
     std::sort(list.PassedOver.begin(), list.PassedOver.end(),
               [](const PassedOverBackup& a, const PassedOverBackup& b) { return a.Path < b.Path; });
-    // The folder's own order is no order: two backups of one second go by name.
-    std::sort(list.Backups.begin(), list.Backups.end(),
-              [](const KeptBackup& a, const KeptBackup& b) {
-                  return a.Identity.Date != b.Identity.Date ? a.Identity.Date > b.Identity.Date
-                                                            : a.Path < b.Path;
-              });
+    SortNewestFirst(list.Backups);
     return list;
 }
 
-std::vector<KeptBackup> KeptBackups(const std::string& directory) {
-    return ListKeptBackups(directory).Backups;
+KeptBackupFolders ListKeptBackupFolders(const std::vector<std::string>& directories,
+                                        const BackupReadProgress& progress) {
+    KeptBackupFolders kept;
+    for (const std::string& directory : directories) {
+        KeptBackupList& list = kept.Folders.emplace_back(ListKeptBackups(directory, progress));
+        if (list.Stopped) {
+            kept.Stopped = true;
+            return kept;
+        }
+        kept.Backups.insert(kept.Backups.end(), list.Backups.begin(), list.Backups.end());
+    }
+    SortNewestFirst(kept.Backups);
+    return kept;
+}
+
+std::vector<KeptBackup> KeptBackups(const std::vector<std::string>& directories) {
+    return ListKeptBackupFolders(directories).Backups;
+}
+
+std::string FolderNames(const std::vector<std::string>& directories) {
+    return Joined(directories, ", ");
+}
+
+std::string UnlistedFoldersText(const KeptBackupFolders& kept) {
+    std::vector<std::string> texts;
+    for (const KeptBackupList& list : kept.Folders) {
+        if (list.Folder.Problem != BackupFolderProblem::None) {
+            texts.push_back(BackupFolderText(list.Folder));
+        }
+    }
+    return Joined(texts, "; ");
 }
 
 std::optional<KeptBackup>

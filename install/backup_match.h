@@ -1,7 +1,7 @@
 // Which kept backups belong to a player: the same disk, the music partition where it was, and
 // the same own system, wherever its firmware now keeps it; which of them is the player's original;
-// and the list of the backups kept in the backups' folder, with what was passed over and why the
-// folder could not be listed.
+// and the list of the backups kept in a backups' folder, or in every folder a run reads, with what
+// was passed over and why a folder could not be listed.
 #pragma once
 
 #include "disk/firmware_format.h"
@@ -72,8 +72,30 @@ struct KeptBackupList {
 KeptBackupList ListKeptBackups(const std::string& directory,
                                const BackupReadProgress& progress = {});
 
-// The usable ones of ListKeptBackups.
-std::vector<KeptBackup> KeptBackups(const std::string& directory);
+// Every folder's list, in the order the folders are given (platform::BackupDirectoriesToRead: the
+// run's own first), and their usable backups together.
+struct KeptBackupFolders {
+    // Each list's Folder names its folder.
+    std::vector<KeptBackupList> Folders;
+    // Newest first across the folders, so that a player's newest is its newest wherever it was
+    // kept.
+    std::vector<KeptBackup> Backups;
+    // The progress asked to stop: the folders after the one it stopped in were not listed.
+    bool Stopped = false;
+};
+
+KeptBackupFolders ListKeptBackupFolders(const std::vector<std::string>& directories,
+                                        const BackupReadProgress& progress = {});
+
+// The usable ones of ListKeptBackupFolders.
+std::vector<KeptBackup> KeptBackups(const std::vector<std::string>& directories);
+
+// The folders as the subject of a failure: "A, B".
+std::string FolderNames(const std::vector<std::string>& directories);
+
+// Why each folder that could not be listed was not (BackupFolderText, "; " between two); empty
+// when every one was.
+std::string UnlistedFoldersText(const KeptBackupFolders& kept);
 
 // The original backup of a player: of the kept backups (newest first) that ofThePlayer takes, the
 // newest of the player's own firmware, not of one this installer built; nothing when none is.

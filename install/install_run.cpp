@@ -330,7 +330,8 @@ bool InstallRun::CheckOwnSystem() {
     carriesOurFirmware_ = true;
     const std::optional<std::vector<std::uint8_t>> area = AreaForReinstall(*inside);
     if (!area) {
-        return held_.Fail(FailureOf(FailureCause::UnfinishedInstall, platform::BackupDirectory()));
+        return held_.Fail(FailureOf(FailureCause::UnfinishedInstall,
+                                    FolderNames(platform::BackupDirectoriesToRead())));
     }
     if (sorvex::CheckOwnSystem(*area, ownSystem_) != OwnSystemProblem::None) {
         return held_.Fail(FailureOf(FailureCause::PlayerDamaged, drive_.Path,
@@ -373,7 +374,8 @@ bool InstallRun::CheckRoomForPayloads() {
 std::optional<std::vector<std::uint8_t>> InstallRun::AreaForReinstall(const OwnSystem& inside) {
     const PlayerNow player{drive_.Length, drive_.SectorZero, inside.entry};
     std::vector<std::uint8_t> original;
-    if (OriginalBackup(KeptBackups(platform::BackupDirectory()), [&](const KeptBackup& kept) {
+    const std::vector<KeptBackup> keptBackups = KeptBackups(platform::BackupDirectoriesToRead());
+    if (OriginalBackup(keptBackups, [&](const KeptBackup& kept) {
             // Known by its header; the one taken is read and checked whole, and must say the same.
             BackupIdentity identity;
             return MatchBackup(kept.Identity, player) == BackupMismatch::None &&

@@ -101,8 +101,10 @@ PlayerInfo ReadPlayerInfo(const PlayerDrive& drive) {
         return info;
     }
     ReadLinuxPartition(info, opened.file);
-    const KeptBackupList kept = ListKeptBackups(platform::BackupDirectory());
-    info.BackupFolder = kept.Folder;
+    const KeptBackupFolders kept = ListKeptBackupFolders(platform::BackupDirectoriesToRead());
+    for (const KeptBackupList& list : kept.Folders) {
+        info.BackupFolders.push_back(list.Folder);
+    }
     const PlayerNow player{drive.Length, drive.SectorZero, matchedBy};
     std::copy_if(kept.Backups.begin(), kept.Backups.end(), std::back_inserter(info.Backups),
                  [&](const KeptBackup& backup) {

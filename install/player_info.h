@@ -60,11 +60,11 @@ struct PlayerInfo {
     std::optional<KernelInfo> Kernel;
     std::optional<LoaderInfo> Loader;
     std::optional<LinuxPartitionInfo> LinuxPartition;
-    // Those that a restore of this player would take, newest first.
+    // Those that a restore of this player would take, newest first, from every folder read.
     std::vector<KeptBackup> Backups;
-    // Why the backups' folder could not be listed; None when it was, Missing when no backup was
-    // kept yet.
-    BackupFolderState BackupFolder;
+    // Each backups' folder read, the run's own first, and why it could not be listed; None when it
+    // was, Missing when no backup was kept there yet.
+    std::vector<BackupFolderState> BackupFolders;
 };
 
 // Reads the player that detection found, opened for shared reading only.

@@ -87,8 +87,8 @@ std::string BackupOfOwnFirmware(const PlayerDrive& drive) {
         return "";
     }
     const PlayerNow player{drive.Length, drive.SectorZero, inside->entry};
-    const std::optional<KeptBackup> original =
-        OriginalBackup(KeptBackups(platform::BackupDirectory()), [&](const KeptBackup& backup) {
+    const std::optional<KeptBackup> original = OriginalBackup(
+        KeptBackups(platform::BackupDirectoriesToRead()), [&](const KeptBackup& backup) {
             return MatchBackup(backup.Identity, player) == BackupMismatch::None;
         });
     return original ? original->Path : "";

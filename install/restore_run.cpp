@@ -139,14 +139,20 @@ bool RestoreRun::ChooseBackup() {
         return !held_.Callbacks().StopRequested || !held_.Callbacks().StopRequested();
     };
     if (backupPath_.empty()) {
-        const std::string directory = platform::BackupDirectory();
-        KeptBackupList kept = ListKeptBackups(directory, progress);
+        const std::vector<std::string> directories = platform::BackupDirectoriesToRead();
+        const KeptBackupFolders kept = ListKeptBackupFolders(directories, progress);
         if (kept.Stopped) {
             return held_.Fail(FailureOf(FailureCause::Stopped));
         }
-        if (kept.Folder.Problem != BackupFolderProblem::None) {
+        // A folder that could not be listed may hide the player's backup: where none is found, the
+        // failure says why each such folder was not listed.
+        const std::string unlisted = UnlistedFoldersText(kept);
+        const auto notListed = [](const KeptBackupList& list) {
+            return list.Folder.Problem != BackupFolderProblem::None;
+        };
+        if (std::all_of(kept.Folders.begin(), kept.Folders.end(), notListed)) {
             return held_.Fail(
-                FailureOf(FailureCause::NoBackup, directory, BackupFolderText(kept.Folder)));
+                FailureOf(FailureCause::NoBackup, FolderNames(directories), unlisted));
         }
         platform::OpenResult opened = platform::OpenForSharedRead(drive_.Path);
         if (opened.error != platform::OpenError::None) {
@@ -165,7 +171,8 @@ bool RestoreRun::ChooseBackup() {
         const std::optional<KeptBackup> original = OriginalBackup(kept.Backups, ofThePlayer);
         const auto newest = std::find_if(kept.Backups.begin(), kept.Backups.end(), ofThePlayer);
         if (!original && newest == kept.Backups.end()) {
-            return held_.Fail(FailureOf(FailureCause::NoBackup, directory));
+            return held_.Fail(
+                FailureOf(FailureCause::NoBackup, FolderNames(directories), unlisted));
         }
         backupPath_ = original ? original->Path : newest->Path;
     }

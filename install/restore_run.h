@@ -9,9 +9,10 @@
 
 namespace sorvex {
 
-// Restores the backup at backupPath (empty: the newest backup of this player, one of its original
-// firmware first) and reads everything back. The backup file is read and checked before the
-// player is held; what it would write is checked against the held player before the first write.
+// Restores the backup at backupPath (empty: the newest backup of this player in the folders a run
+// reads, one of its original firmware first) and reads everything back. The backup file is read and
+// checked before the player is held; what it would write is checked against the held player before
+// the first write.
 InstallResult RunRestore(const PlayerDrive& drive, InstallCallbacks callbacks,
                          std::string backupPath, bool eject);
 

@@ -44,6 +44,18 @@ std::string BackupDirectory() {
     return "/var/lib/sorvex-installer/backups";
 }
 
+// A player installed as root keeps its backup in the system's folder, where the same user's later
+// run must still find it. A folder that SORVEX_BACKUP_DIR names is the only one read.
+std::vector<std::string> BackupDirectoriesToRead() {
+    const std::string own = BackupDirectory();
+    const std::string system = "/var/lib/sorvex-installer/backups";
+    const char* named = std::getenv("SORVEX_BACKUP_DIR");
+    if ((named != nullptr && *named != '\0') || own == system) {
+        return {own};
+    }
+    return {own, system};
+}
+
 std::string OwnProgramPath() {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);

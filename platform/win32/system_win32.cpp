@@ -29,6 +29,11 @@ std::string BackupDirectory() {
     return (root.empty() ? std::string("C:\\ProgramData") : root) + "\\Sorvex Installer\\Backups";
 }
 
+// Every run keeps its backups in the one folder, whoever runs it.
+std::vector<std::string> BackupDirectoriesToRead() {
+    return {BackupDirectory()};
+}
+
 std::string OwnProgramPath() {
     wchar_t path[32768];
     const DWORD length = GetModuleFileNameW(nullptr, path, 32768);

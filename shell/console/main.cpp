@@ -71,6 +71,7 @@ constexpr char Usage[] =
     "With SORVEX_DRIVE_DIR=DIR set, the disk images DIR/drive0.img, DIR/drive1.img, ... stand in\n"
     "for the machine's disks, and no rights are needed.\n"
     "Backups are kept in %s, or in SORVEX_BACKUP_DIR when it is set.\n"
+    "%s"
     "\n"
     "Exit status:\n"
     "  0  the installation, the restore or the listing completed\n"
@@ -113,7 +114,7 @@ std::optional<std::string> SystemChoiceContradiction(const Options& options) {
 }
 
 void PrintUsage(std::FILE* to) {
-    std::fprintf(to, Usage, DiskAccess, platform::BackupDirectory().c_str());
+    std::fprintf(to, Usage, DiskAccess, platform::BackupDirectory().c_str(), OtherBackupFolders);
 }
 
 // A command line that cannot be followed as it stands is said to be wrong, with the usage, and
@@ -404,17 +405,18 @@ ExitStatus Run(InstallSession& session, Operation operation, const std::string& 
     return result.Failure.PlayerWritten ? ExitStatus::PartlyWritten : ExitStatus::NothingWritten;
 }
 
-// A folder that is not there yet only means that no install has kept a backup; anything else in
-// the way is named for what it is.
-ExitStatus ListBackups() {
-    const std::string directory = platform::BackupDirectory();
-    const KeptBackupList list = ListKeptBackups(directory);
+// A folder that is not there yet only means that no install has kept a backup there; anything
+// else in the way is named for what it is. False when the folder could not be listed.
+bool ListFolder(const KeptBackupList& list) {
+    const std::string& directory = list.Folder.Folder;
     const BackupFolderProblem problem = list.Folder.Problem;
     if (problem != BackupFolderProblem::None && problem != BackupFolderProblem::Missing) {
         std::string why = BackupFolderText(list.Folder);
         why[0] = 'T';
+        // After what was listed before it, into a pipe that holds both outputs.
+        std::fflush(stdout);
         std::fprintf(stderr, "%s\n", why.c_str());
-        return ExitStatus::NothingWritten;
+        return false;
     }
     if (list.Backups.empty()) {
         std::printf("No backups in %s\n", directory.c_str());
@@ -431,7 +433,18 @@ ExitStatus ListBackups() {
         std::printf("  passed over: %s (%s)\n", passed.Path.c_str(),
                     std::string(BackupProblemText(passed.Problem)).c_str());
     }
-    return ExitStatus::Done;
+    return true;
+}
+
+// Each folder read, under its own name: one that cannot be listed hides nothing of the others',
+// and the listing then ends as failed.
+ExitStatus ListBackups() {
+    bool listed = true;
+    for (const KeptBackupList& list :
+         ListKeptBackupFolders(platform::BackupDirectoriesToRead()).Folders) {
+        listed = ListFolder(list) && listed;
+    }
+    return listed ? ExitStatus::Done : ExitStatus::NothingWritten;
 }
 
 } // namespace

@@ -13,6 +13,10 @@ extern const char* const DiskRights;
 // What reading and writing disks takes on this system, for the usage text: one or two lines.
 extern const char* const DiskAccess;
 
+// What follows "Backups are kept in ...": the other folders a run reads, in whole lines, or
+// nothing.
+extern const char* const OtherBackupFolders;
+
 // Completes "Attach the player and run ... again": how the program is run to see the disks.
 extern const char* const NotFoundRights;
 

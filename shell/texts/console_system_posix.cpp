@@ -12,6 +12,10 @@ const char* const DiskAccess =
     "Reading and writing disks takes udisks2 and the password polkit asks\n"
     "for, or root rights where udisks2 does not run.";
 
+const char* const OtherBackupFolders =
+    "Without it, a run as a user also reads those kept as root, in\n"
+    "/var/lib/sorvex-installer/backups.\n";
+
 const char* const NotFoundRights = " (as root where udisks2 does not run)";
 
 const char* const TemporaryDirectoryVariable = "TMPDIR";

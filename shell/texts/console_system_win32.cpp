@@ -10,6 +10,8 @@ const char* const DiskRights = "administrator rights";
 
 const char* const DiskAccess = "Reading and writing disks needs administrator rights.";
 
+const char* const OtherBackupFolders = "";
+
 const char* const NotFoundRights = " from a command prompt opened as administrator";
 
 const char* const TemporaryDirectoryVariable = "TMP";

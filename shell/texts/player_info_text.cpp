@@ -261,14 +261,19 @@ std::string LinuxPartitionLines(const LinuxPartitionInfo& partition,
     return text;
 }
 
+// A folder that could not be listed is named on the first line, before the backups of the others.
 std::string BackupLines(const PlayerInfo& info, const PlayerInfoLabels& labels) {
     std::string text = Printed("%s:", labels.Backups);
-    const BackupFolderProblem problem = info.BackupFolder.Problem;
-    if (problem != BackupFolderProblem::None && problem != BackupFolderProblem::Missing) {
-        return text + " " + BackupFolderText(info.BackupFolder) + "\n";
+    bool unlisted = false;
+    for (const BackupFolderState& folder : info.BackupFolders) {
+        if (folder.Problem != BackupFolderProblem::None &&
+            folder.Problem != BackupFolderProblem::Missing) {
+            text += (unlisted ? "; " : " ") + BackupFolderText(folder);
+            unlisted = true;
+        }
     }
     if (info.Backups.empty()) {
-        return text + " " + labels.None + "\n";
+        return text + (unlisted ? "" : std::string(" ") + labels.None) + "\n";
     }
     text += "\n";
     for (const KeptBackup& backup : info.Backups) {

@@ -79,5 +79,48 @@ TEST(PlayerInfoText, SaysEachFactInEnglishAndInJapanese) {
     EXPECT_EQ(japanese.find("\xef\xbf\xbd"), std::string::npos) << "not Shift-JIS:\n" << japanese;
 }
 
+// Each folder read that could not be listed is named on the backups' first line, and hides
+// nothing that another folder holds; one that is not there yet only holds no backup.
+TEST(PlayerInfoText, NamesAFolderThatCouldNotBeListedBesideTheOthersBackups) {
+    const BackupFolderState missing{.Problem = BackupFolderProblem::Missing,
+                                    .Folder = "/home/u/backups",
+                                    .Where = "/home/u/backups"};
+    const BackupFolderState denied{.Problem = BackupFolderProblem::Unreadable,
+                                   .Folder = "/var/lib/backups",
+                                   .Where = "/var/lib/backups",
+                                   .Error = platform::OpenError::Denied};
+    const BackupFolderState listed{.Folder = "/home/u/backups"};
+    const KeptBackup users{"/home/u/backups/b.sorvex-backup",
+                           BackupIdentity{.DiskLength = 100663296, .Date = 1709296496}};
+    const std::string deniedText =
+        "the backups' folder /var/lib/backups cannot be read (permission denied)";
+    struct Case {
+        const char* name;
+        std::vector<BackupFolderState> folders;
+        std::vector<KeptBackup> backups;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"none kept yet", {missing, missing}, {}, "Backups of this player: none\n"},
+        {"the only folder unreadable",
+         {denied},
+         {},
+         "Backups of this player: " + deniedText + "\n"},
+        {"the user's listed, the system's unreadable",
+         {listed, denied},
+         {users},
+         "Backups of this player: " + deniedText +
+             "\n  /home/u/backups/b.sorvex-backup (2024-03-01 12:34:56 UTC, its own firmware)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerInfo info = InstalledPlayer();
+        info.BackupFolders = c.folders;
+        info.Backups = c.backups;
+        const std::string text = PlayerInfoText(info, false);
+        EXPECT_EQ(text.substr(text.find("Backups of this player:")), c.expected);
+    }
+}
+
 } // namespace
 } // namespace sorvex
