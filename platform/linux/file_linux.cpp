@@ -1,4 +1,4 @@
-// Files and drives on POSIX. Exclusivity: O_EXCL keeps every other exclusive opener (and a
+// Files and drives on Linux. Exclusivity: O_EXCL keeps every other exclusive opener (and a
 // mounted file system) off a block device; for a disk image, which O_EXCL does not cover, an
 // advisory flock does the same among our own openers. Writes bypass the cache with O_DIRECT but
 // are not synchronous: a drive's disk keeps them in its own cache until the caller's fdatasync at
@@ -8,9 +8,9 @@
 // A program that runs as the user has udisks2 open its block devices (disk_channel.h), with the
 // same flags; the hold's lock is then taken on the descriptor udisks2 handed over.
 #include "platform/file.h"
-#include "platform/posix/adopted_file.h"
-#include "platform/posix/disk_channel.h"
-#include "platform/posix/udisks_open.h"
+#include "platform/linux/adopted_file.h"
+#include "platform/linux/disk_channel.h"
+#include "platform/linux/udisks_open.h"
 #include "platform/write_fault.h"
 
 #include <cerrno>
