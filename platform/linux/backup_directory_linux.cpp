@@ -1,13 +1,9 @@
-// The program's own path and the backups' place on Linux; the default language is a setting file
-// here, not an identifier.
+// The backups' place on Linux.
 #include "platform/backup_directory.h"
-#include "platform/own_program.h"
-#include "platform/system_language.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <system_error>
 #include <unistd.h>
 
 namespace sorvex::platform {
@@ -42,16 +38,6 @@ std::string BackupDirectory() {
         }
     }
     return "/var/lib/sorvex-installer/backups";
-}
-
-std::string OwnProgramPath() {
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
-}
-
-std::optional<std::uint16_t> SystemDefaultLanguageId() {
-    return std::nullopt;
 }
 
 } // namespace sorvex::platform
