@@ -7,13 +7,13 @@
 #include "install/install_payloads.h"
 #include "install/install_session.h"
 #include "platform/interrupts.h"
+#include "platform/system_language.h"
 #include "player/find_player.h"
 #include "shell/Unit1.h"
 #include "shell/chosen_system_texts.h"
 #include "shell/install_reasons.h"
 #include "shell/process_state.h"
 #include "shell/release_texts.h"
-#include "shell/system_language.h"
 #include "shell/texts.h"
 #include "shell/window_path.h"
 #include "work/work_files.h"
@@ -180,7 +180,7 @@ void CatchInterrupts(ui::TApplication& application) {
 
 WindowServices InstallerServices(std::string installerPath, sorvex::SystemChoice given) {
     return {
-        .SystemLanguageIsJapanese = SystemLanguageIsJapanese,
+        .SystemLanguageIsJapanese = sorvex::platform::SystemLanguageIsJapanese,
         .FindPlayer = SearchForPlayer,
         .NameWorkFiles = [] { sorvex::NameWorkFiles(ProcessWorkFiles); },
         .RemoveWorkFiles = [] { sorvex::RemoveWorkFiles(ProcessWorkFiles); },
