@@ -1,5 +1,5 @@
-// A descriptor that another process opened and handed over (udisks2's OpenDevice), made a File
-// that owns it: read, written and closed as the files this program opens itself.
+// A descriptor made a File that owns it: the ones this program opens itself, and the ones that
+// another process opened and handed over (udisks2's OpenDevice), read, written and closed alike.
 #pragma once
 
 #include "platform/file.h"

@@ -22,10 +22,6 @@
 
 namespace sorvex::platform {
 
-struct Opener {
-    static File Adopt(int descriptor) { return File(descriptor); }
-};
-
 namespace {
 
 int Descriptor(std::intptr_t handle) {
@@ -214,7 +210,7 @@ OpenResult OpenWithoutWaiting(const std::string& path, bool disks) {
     if (descriptor < 0) {
         return Failed(errno);
     }
-    File file = Opener::Adopt(descriptor);
+    File file = AdoptedFile(descriptor);
     struct stat status {};
     if (fstat(descriptor, &status) != 0) {
         return Failed(errno);
@@ -274,7 +270,7 @@ OpenResult OpenForExclusiveRead(const std::string& path) {
     if (descriptor < 0) {
         return Failed(errno);
     }
-    return Exclusive(Opener::Adopt(descriptor), descriptor);
+    return Exclusive(AdoptedFile(descriptor), descriptor);
 }
 
 OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation) {
@@ -286,7 +282,7 @@ OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation) {
     if (descriptor < 0) {
         return Failed(errno);
     }
-    OpenResult result = Exclusive(Opener::Adopt(descriptor), descriptor);
+    OpenResult result = Exclusive(AdoptedFile(descriptor), descriptor);
     if (result.error == OpenError::None && creation == Creation::CreateAlways &&
         ftruncate(descriptor, 0) != 0) {
         return Failed(errno);
@@ -306,11 +302,7 @@ OpenResult OpenForExclusiveUpdate(const std::string& path) {
     if (descriptor < 0) {
         return Failed(errno);
     }
-    return Exclusive(Opener::Adopt(descriptor), descriptor, true);
-}
-
-File AdoptedFile(int descriptor) {
-    return Opener::Adopt(descriptor);
+    return Exclusive(AdoptedFile(descriptor), descriptor, true);
 }
 
 } // namespace sorvex::platform
