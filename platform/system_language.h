@@ -1,15 +1,12 @@
-// The system's default language, where the system keeps it as a language identifier.
+// The system's default language, as the system keeps it for every user, never the user's own
+// environment: the window speaks Japanese where it is Japanese.
 #pragma once
-
-#include <cstdint>
-#include <optional>
 
 namespace sorvex::platform {
 
-inline constexpr std::uint16_t JapaneseLanguageId = 0x0411;
-
-// The system's default language identifier (Windows: GetSystemDefaultLangID). Empty where the
-// system has none and keeps the language in a setting file instead, which the shell reads (Linux).
-std::optional<std::uint16_t> SystemDefaultLanguageId();
+// Windows: the system's default language identifier (GetSystemDefaultLangID) is Japanese's.
+// Linux: the LANG of the system's locale setting begins with "ja"
+// (platform/linux/locale_setting.h).
+bool SystemLanguageIsJapanese();
 
 } // namespace sorvex::platform

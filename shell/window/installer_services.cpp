@@ -7,8 +7,8 @@
 #include "install/install_payloads.h"
 #include "install/install_session.h"
 #include "platform/interrupts.h"
+#include "platform/system_language.h"
 #include "player/find_player.h"
-#include "shell/system_language.h"
 #include "shell/texts/chosen_system_texts.h"
 #include "shell/texts/install_reasons.h"
 #include "shell/texts/release_texts.h"
@@ -180,7 +180,7 @@ void CatchInterrupts(ui::TApplication& application) {
 
 WindowServices InstallerServices(std::string installerPath, sorvex::SystemChoice given) {
     return {
-        .SystemLanguageIsJapanese = SystemLanguageIsJapanese,
+        .SystemLanguageIsJapanese = sorvex::platform::SystemLanguageIsJapanese,
         .FindPlayer = SearchForPlayer,
         .NameWorkFiles = [] { sorvex::NameWorkFiles(ProcessWorkFiles); },
         .RemoveWorkFiles = [] { sorvex::RemoveWorkFiles(ProcessWorkFiles); },

@@ -1,6 +1,6 @@
 // Reading a disk's partitions, their holders and their mounts from Linux's sysfs and mount table,
 // against a made-up sysfs tree and mount table.
-#include "platform/posix/block_device_use.h"
+#include "platform/linux/block_device_use.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/test_directory.h"
 

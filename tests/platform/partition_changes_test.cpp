@@ -1,6 +1,6 @@
 // What the kernel is told after a new table, against made-up lists of its partitions; and what a
 // made-up sysfs tree says it lists. The real telling, on a loop device, is in the console test.
-#include "platform/posix/partition_changes.h"
+#include "platform/linux/partition_changes.h"
 #include "tests/fixtures/bytes.h"
 #include "tests/fixtures/test_directory.h"
 

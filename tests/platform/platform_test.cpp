@@ -216,7 +216,7 @@ TEST(System, KnowsItsOwnProgramAndWhereItKeepsTheDefaultLanguage) {
     const std::string own = OwnProgramPath();
     EXPECT_EQ(std::filesystem::path(own).stem(), "platform_test") << own;
     EXPECT_TRUE(std::filesystem::exists(own));
-    EXPECT_EQ(SystemDefaultLanguageId().has_value(), fixtures::SystemHasALanguageId);
+    EXPECT_EQ(SystemLanguageIsJapanese(), fixtures::SystemSettingIsJapanese());
 }
 
 // The published test vectors (FIPS 180-2), the long one added in pieces that straddle the

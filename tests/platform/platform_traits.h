@@ -32,8 +32,9 @@ extern const bool UncachedWritesNeedSectorBoundaries;
 // gives files permissions of their own (Linux); empty where a file inherits its directory's access.
 extern const std::optional<std::filesystem::perms> OwnerExecutableFilePermissions;
 
-// The system keeps its default language as a language identifier.
-extern const bool SystemHasALanguageId;
+// Whether the system's default language is Japanese, as read from where the system keeps it: its
+// language identifier (Windows), its locale setting files (Linux).
+bool SystemSettingIsJapanese();
 
 // What std::filesystem reports for the tool's messages file, where files have permissions of their
 // own; empty where a file inherits its directory's access.

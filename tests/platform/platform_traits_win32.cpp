@@ -21,7 +21,10 @@ std::pair<std::string, platform::OpenError> MakeUnopenable(const std::string& di
 const bool SharedAndExclusiveShutEachOtherOut = true;
 const bool UncachedWritesNeedSectorBoundaries = true;
 const std::optional<std::filesystem::perms> OwnerExecutableFilePermissions = std::nullopt;
-const bool SystemHasALanguageId = true;
+
+bool SystemSettingIsJapanese() {
+    return GetSystemDefaultLangID() == 0x0411;
+}
 
 const std::optional<std::filesystem::perms> OwnerOnlyFilePermissions = std::nullopt;
 

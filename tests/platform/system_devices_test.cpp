@@ -1,6 +1,6 @@
 // Which devices the system lives on, from made-up mount tables and swap lists. The whole check, on
 // a loop device the installer runs from, is in the console test.
-#include "platform/posix/system_devices.h"
+#include "platform/linux/system_devices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Which of Linux's block devices count as physical drives, and in which order.
-#include "platform/posix/whole_disks.h"
+#include "platform/linux/whole_disks.h"
 
 #include <gtest/gtest.h>
 

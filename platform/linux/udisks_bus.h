@@ -2,7 +2,7 @@
 // names for block devices, and the sorting of its answers. Used by the udisks*.cpp files only.
 #pragma once
 
-#include "platform/posix/udisks.h"
+#include "platform/linux/udisks.h"
 
 #include <functional>
 #include <string>

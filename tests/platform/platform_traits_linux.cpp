@@ -1,4 +1,5 @@
 // The platform test's system knowledge on Linux.
+#include "platform/linux/locale_setting.h"
 #include "tests/platform/platform_traits.h"
 
 #include <cerrno>
@@ -22,7 +23,10 @@ const bool SharedAndExclusiveShutEachOtherOut = false;
 const bool UncachedWritesNeedSectorBoundaries = false;
 const std::optional<std::filesystem::perms> OwnerExecutableFilePermissions =
     std::filesystem::perms::owner_all;
-const bool SystemHasALanguageId = false;
+
+bool SystemSettingIsJapanese() {
+    return platform::SystemDefaultLanguageIsJapanese(platform::SystemLocaleFiles());
+}
 
 const std::optional<std::filesystem::perms> OwnerOnlyFilePermissions =
     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;

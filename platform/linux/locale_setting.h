@@ -1,10 +1,12 @@
-// The system's default language: its language identifier where the system keeps one (Windows),
-// else the LANG of the system's locale setting (Linux), never the user's environment.
+// The system's default language on Linux: the LANG of the system's locale setting, never the
+// user's environment.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace sorvex::platform {
 
 // The files that hold the system's locale setting, in the order they are consulted.
 std::vector<std::string> SystemLocaleFiles();
@@ -15,5 +17,4 @@ std::string LangSetting(std::string_view fileText);
 // True when the first of the files that sets LANG sets it to a value beginning with "ja".
 bool SystemDefaultLanguageIsJapanese(const std::vector<std::string>& localeFiles);
 
-// The window's language decision: Japanese when the system's default language is.
-bool SystemLanguageIsJapanese();
+} // namespace sorvex::platform

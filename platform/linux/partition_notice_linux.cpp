@@ -5,11 +5,11 @@
 // kernel read the table again instead (Block.Rescan). The kernel rereads a table only with no other
 // exclusive opener of the disk, so the hold is given up first (its writes flushed) and the disk
 // opened again through udisks2, shared, for the eject that follows.
+#include "platform/linux/disk_channel.h"
+#include "platform/linux/partition_changes.h"
+#include "platform/linux/udisks.h"
+#include "platform/linux/udisks_open.h"
 #include "platform/partition_notice.h"
-#include "platform/posix/disk_channel.h"
-#include "platform/posix/partition_changes.h"
-#include "platform/posix/udisks.h"
-#include "platform/posix/udisks_open.h"
 
 #include <linux/blkpg.h>
 #include <sys/ioctl.h>

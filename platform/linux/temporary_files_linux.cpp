@@ -1,4 +1,4 @@
-// Work files on POSIX live in a private directory made by mkdtemp (mode 0700) in $TMPDIR or /tmp,
+// Work files on Linux live in a private directory made by mkdtemp (mode 0700) in $TMPDIR or /tmp,
 // so no other user can replace a file between our writing it and the tool running it.
 #include "platform/temporary_files.h"
 

@@ -1,9 +1,9 @@
 // mountinfo: ID, parent, MAJOR:MINOR, root, mount point, options, optional fields up to "-", then
 // the file system type and its source. /proc/swaps: a heading, then one area per line with its
 // path first, escaped as mount points are.
-#include "platform/posix/system_devices.h"
+#include "platform/linux/system_devices.h"
 
-#include "platform/posix/block_device_use.h"
+#include "platform/linux/block_device_use.h"
 
 #include <array>
 #include <sstream>

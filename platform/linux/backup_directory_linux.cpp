@@ -1,18 +1,24 @@
-// The program's own path and the backups' place on Linux; the default language is a setting file
-// here, not an identifier.
+// The backups' place on Linux.
 #include "platform/backup_directory.h"
-#include "platform/own_program.h"
-#include "platform/system_language.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <system_error>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace sorvex::platform {
 
 namespace {
+
+constexpr char SystemBackupDirectory[] = "/var/lib/sorvex-installer/backups";
+
+// A folder named by SORVEX_BACKUP_DIR, or nothing.
+const char* NamedBackupDirectory() {
+    const char* setting = std::getenv("SORVEX_BACKUP_DIR");
+    return setting != nullptr && *setting != '\0' ? setting : nullptr;
+}
 
 // An absolute path from the environment, or nothing: a relative one would depend on where the
 // program was started, which the XDG rules say to ignore.
@@ -29,9 +35,8 @@ std::optional<std::filesystem::path> AbsoluteSetting(const char* name) {
 // As root, /var/lib is where a system keeps its programs' lasting state. A user (whose disks
 // udisks2 opens) cannot write there: the user's own state folder keeps them instead.
 std::string BackupDirectory() {
-    const char* setting = std::getenv("SORVEX_BACKUP_DIR");
-    if (setting != nullptr && *setting != '\0') {
-        return setting;
+    if (const char* named = NamedBackupDirectory()) {
+        return named;
     }
     if (geteuid() != 0) {
         if (const auto data = AbsoluteSetting("XDG_STATE_HOME")) {
@@ -41,29 +46,17 @@ std::string BackupDirectory() {
             return (*home / ".local" / "state" / "sorvex-installer" / "backups").string();
         }
     }
-    return "/var/lib/sorvex-installer/backups";
+    return SystemBackupDirectory;
 }
 
 // A player installed as root keeps its backup in the system's folder, where the same user's later
 // run must still find it. A folder that SORVEX_BACKUP_DIR names is the only one read.
 std::vector<std::string> BackupDirectoriesToRead() {
     const std::string own = BackupDirectory();
-    const std::string system = "/var/lib/sorvex-installer/backups";
-    const char* named = std::getenv("SORVEX_BACKUP_DIR");
-    if ((named != nullptr && *named != '\0') || own == system) {
+    if (NamedBackupDirectory() != nullptr || own == SystemBackupDirectory) {
         return {own};
     }
-    return {own, system};
-}
-
-std::string OwnProgramPath() {
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
-}
-
-std::optional<std::uint16_t> SystemDefaultLanguageId() {
-    return std::nullopt;
+    return {own, SystemBackupDirectory};
 }
 
 } // namespace sorvex::platform

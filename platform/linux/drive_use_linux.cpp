@@ -4,7 +4,7 @@
 // every other exclusive opener all claim the device that way. Partitioning tools and our own
 // installers also take an advisory lock on the whole disk's node, which a shared lock would meet.
 #include "platform/drive_use.h"
-#include "platform/posix/block_device_use.h"
+#include "platform/linux/block_device_use.h"
 
 #include <cerrno>
 #include <fcntl.h>

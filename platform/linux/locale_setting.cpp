@@ -1,12 +1,11 @@
-// The system's default language: the identifier that the platform layer gives, or, where it gives
-// none, the system's locale setting. Both setting files are lists of VAR=value lines as the shell
-// writes them: comments, blanks, "export" and quotes are allowed.
-#include "shell/system_language.h"
-
-#include "platform/system_language.h"
+// The system's locale setting. Both setting files are lists of VAR=value lines as the shell writes
+// them: comments, blanks, "export" and quotes are allowed.
+#include "platform/linux/locale_setting.h"
 
 #include <fstream>
 #include <sstream>
+
+namespace sorvex::platform {
 
 namespace {
 
@@ -64,9 +63,4 @@ bool SystemDefaultLanguageIsJapanese(const std::vector<std::string>& localeFiles
     return false;
 }
 
-bool SystemLanguageIsJapanese() {
-    if (const auto languageId = sorvex::platform::SystemDefaultLanguageId()) {
-        return *languageId == sorvex::platform::JapaneseLanguageId;
-    }
-    return SystemDefaultLanguageIsJapanese(SystemLocaleFiles());
-}
+} // namespace sorvex::platform

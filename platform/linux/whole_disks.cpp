@@ -1,5 +1,5 @@
 // Virtual and optical devices are left out so the drive numbers count only real disks.
-#include "platform/posix/whole_disks.h"
+#include "platform/linux/whole_disks.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // A disk's partitions and mounts as Linux's sysfs and /proc/self/mountinfo describe them.
-#include "platform/posix/block_device_use.h"
+#include "platform/linux/block_device_use.h"
 
 #include <algorithm>
 #include <filesystem>

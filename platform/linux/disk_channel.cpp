@@ -1,7 +1,7 @@
 // Asked again at each use rather than once: udisks2 may start or stop while a window is open.
-#include "platform/posix/disk_channel.h"
+#include "platform/linux/disk_channel.h"
 
-#include "platform/posix/udisks.h"
+#include "platform/linux/udisks.h"
 
 #include <filesystem>
 #include <sys/sysmacros.h>

@@ -1,9 +1,9 @@
-// The program's own path, the system's default language and the backups' place on Windows.
+// The backups' place on Windows.
 #include "platform/backup_directory.h"
-#include "platform/own_program.h"
-#include "platform/system_language.h"
 #include "platform/win32/disk_number_win32.h"
 
+#include <string>
+#include <vector>
 #include <windows.h>
 
 namespace sorvex::platform {
@@ -32,17 +32,6 @@ std::string BackupDirectory() {
 // Every run keeps its backups in the one folder, whoever runs it.
 std::vector<std::string> BackupDirectoriesToRead() {
     return {BackupDirectory()};
-}
-
-std::string OwnProgramPath() {
-    wchar_t path[32768];
-    const DWORD length = GetModuleFileNameW(nullptr, path, 32768);
-    // A full buffer means the path was cut short.
-    return length == 0 || length >= 32768 ? std::string() : Narrow(std::wstring(path, length));
-}
-
-std::optional<std::uint16_t> SystemDefaultLanguageId() {
-    return GetSystemDefaultLangID();
 }
 
 } // namespace sorvex::platform

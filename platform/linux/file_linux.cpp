@@ -1,4 +1,4 @@
-// Files and drives on POSIX. Exclusivity: O_EXCL keeps every other exclusive opener (and a
+// Files and drives on Linux. Exclusivity: O_EXCL keeps every other exclusive opener (and a
 // mounted file system) off a block device; for a disk image, which O_EXCL does not cover, an
 // advisory flock does the same among our own openers. Writes bypass the cache with O_DIRECT but
 // are not synchronous: a drive's disk keeps them in its own cache until the caller's fdatasync at
@@ -8,9 +8,9 @@
 // A program that runs as the user has udisks2 open its block devices (disk_channel.h), with the
 // same flags; the hold's lock is then taken on the descriptor udisks2 handed over.
 #include "platform/file.h"
-#include "platform/posix/adopted_file.h"
-#include "platform/posix/disk_channel.h"
-#include "platform/posix/udisks_open.h"
+#include "platform/linux/adopted_file.h"
+#include "platform/linux/disk_channel.h"
+#include "platform/linux/udisks_open.h"
 #include "platform/write_fault.h"
 
 #include <cerrno>
@@ -21,10 +21,6 @@
 #include <unistd.h>
 
 namespace sorvex::platform {
-
-struct Opener {
-    static File Adopt(int descriptor) { return File(descriptor); }
-};
 
 namespace {
 
@@ -214,7 +210,7 @@ OpenResult OpenWithoutWaiting(const std::string& path, bool disks) {
     if (descriptor < 0) {
         return Failed(errno);
     }
-    File file = Opener::Adopt(descriptor);
+    File file = AdoptedFile(descriptor);
     struct stat status {};
     if (fstat(descriptor, &status) != 0) {
         return Failed(errno);
@@ -274,7 +270,7 @@ OpenResult OpenForExclusiveRead(const std::string& path) {
     if (descriptor < 0) {
         return Failed(errno);
     }
-    return Exclusive(Opener::Adopt(descriptor), descriptor);
+    return Exclusive(AdoptedFile(descriptor), descriptor);
 }
 
 OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation) {
@@ -286,7 +282,7 @@ OpenResult OpenForExclusiveWrite(const std::string& path, Creation creation) {
     if (descriptor < 0) {
         return Failed(errno);
     }
-    OpenResult result = Exclusive(Opener::Adopt(descriptor), descriptor);
+    OpenResult result = Exclusive(AdoptedFile(descriptor), descriptor);
     if (result.error == OpenError::None && creation == Creation::CreateAlways &&
         ftruncate(descriptor, 0) != 0) {
         return Failed(errno);
@@ -306,11 +302,7 @@ OpenResult OpenForExclusiveUpdate(const std::string& path) {
     if (descriptor < 0) {
         return Failed(errno);
     }
-    return Exclusive(Opener::Adopt(descriptor), descriptor, true);
-}
-
-File AdoptedFile(int descriptor) {
-    return Opener::Adopt(descriptor);
+    return Exclusive(AdoptedFile(descriptor), descriptor, true);
 }
 
 } // namespace sorvex::platform

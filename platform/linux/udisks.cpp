@@ -1,7 +1,7 @@
 // Calls to udisks2 through sd-bus.
-#include "platform/posix/udisks.h"
+#include "platform/linux/udisks.h"
 
-#include "platform/posix/udisks_bus.h"
+#include "platform/linux/udisks_bus.h"
 
 #include <cstring>
 

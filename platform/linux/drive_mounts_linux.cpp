@@ -1,8 +1,8 @@
 // A drive's mounts on Linux, found by device number in /proc/self/mountinfo (the names under /dev
 // that a desktop mounts through can be links), and taken down one mount point at a time.
 #include "platform/drive_mounts.h"
-#include "platform/posix/block_device_use.h"
-#include "platform/posix/udisks.h"
+#include "platform/linux/block_device_use.h"
+#include "platform/linux/udisks.h"
 
 #include <cerrno>
 #include <fstream>

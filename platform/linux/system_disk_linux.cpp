@@ -1,7 +1,7 @@
 // The disks under the running system on Linux: every device that /, /boot, /usr, active swap or
 // the installer's own file lives on, followed down through device-mapper and RAID ("slaves") and
 // up from a partition to its disk in sysfs.
-#include "platform/posix/system_devices.h"
+#include "platform/linux/system_devices.h"
 #include "platform/system_disk.h"
 
 #include <filesystem>

@@ -6,8 +6,8 @@
 // kernel's buffers (BLKFLSBUF) is root's; a program that runs as the user only flushes, which is
 // what makes the writes durable.
 #include "platform/drive_eject.h"
-#include "platform/posix/disk_channel.h"
-#include "platform/posix/udisks.h"
+#include "platform/linux/disk_channel.h"
+#include "platform/linux/udisks.h"
 
 #include <array>
 #include <cerrno>

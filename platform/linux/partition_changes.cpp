@@ -1,6 +1,6 @@
 // The kernel's partitions from sysfs, whose "start" and "size" are in 512-byte sectors whatever
 // the disk's own sector size.
-#include "platform/posix/partition_changes.h"
+#include "platform/linux/partition_changes.h"
 
 #include <algorithm>
 #include <filesystem>

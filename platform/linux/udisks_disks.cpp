@@ -1,9 +1,9 @@
 // From udisks2's object manager: one object per block device, drive and more, each with the
 // interfaces it has and their properties (a{oa{sa{sv}}}). A block device's object has the Block
 // interface, and the Partition interface as well when it is a partition.
-#include "platform/posix/udisks_disks.h"
+#include "platform/linux/udisks_disks.h"
 
-#include "platform/posix/udisks_bus.h"
+#include "platform/linux/udisks_bus.h"
 
 #include <cstring>
 #include <optional>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/file.h"
-#include "platform/posix/udisks.h"
+#include "platform/linux/udisks.h"
 
 #include <string>
 

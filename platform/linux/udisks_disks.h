@@ -2,7 +2,7 @@
 // system's disks itself: udisks2 tells every user which there are, without authorisation.
 #pragma once
 
-#include "platform/posix/udisks.h"
+#include "platform/linux/udisks.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,12 @@
 // The system's default language from its locale files.
-#include "shell/system_language.h"
+#include "platform/linux/locale_setting.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 
+namespace sorvex::platform {
 namespace {
 
 TEST(LangSetting, ReadsTheLastAssignmentAsTheShellWould) {
@@ -59,3 +60,4 @@ TEST(SystemLocaleFiles, AreDebiansThenSystemdsSetting) {
 }
 
 } // namespace
+} // namespace sorvex::platform

@@ -1,6 +1,6 @@
 // udisks2's objects are named after the kernel's block device names, with every character but
 // letters and digits written as _XX in hexadecimal.
-#include "platform/posix/udisks_bus.h"
+#include "platform/linux/udisks_bus.h"
 
 #include <cerrno>
 #include <cstdint>

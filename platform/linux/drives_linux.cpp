@@ -4,9 +4,9 @@
 // the machine's own disks would ask for an administrator's password on a machine without a player.
 #include "platform/drive_directory.h"
 #include "platform/drives.h"
-#include "platform/posix/disk_channel.h"
-#include "platform/posix/udisks_disks.h"
-#include "platform/posix/whole_disks.h"
+#include "platform/linux/disk_channel.h"
+#include "platform/linux/udisks_disks.h"
+#include "platform/linux/whole_disks.h"
 
 #include <filesystem>
 #include <system_error>

@@ -3,10 +3,10 @@
 // errno ("Error opening device /dev/sdb: Device or resource busy"), so a busy device is told by
 // those words, in the C locale or in this program's (udisks2 runs in the system's locale, which is
 // the user's on a desktop).
-#include "platform/posix/udisks_open.h"
+#include "platform/linux/udisks_open.h"
 
-#include "platform/posix/adopted_file.h"
-#include "platform/posix/udisks_bus.h"
+#include "platform/linux/adopted_file.h"
+#include "platform/linux/udisks_bus.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,8 +4,8 @@
 // fixed path keeps the user's PATH from choosing what asks for the password. It shares the
 // program's terminal and process group, so Ctrl-C reaches it too, and ends with the program
 // however that ends (PR_SET_PDEATHSIG).
+#include "platform/linux/disk_channel.h"
 #include "platform/password_agent.h"
-#include "platform/posix/disk_channel.h"
 
 #include <cerrno>
 #include <csignal>
