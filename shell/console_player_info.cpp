@@ -5,7 +5,6 @@
 #include "install/install_failure.h"
 #include "install/player_info.h"
 #include "install/player_search.h"
-#include "player/find_player.h"
 #include "shell/install_reasons.h"
 #include "shell/player_info_text.h"
 
@@ -14,9 +13,8 @@
 
 namespace sorvex {
 
-bool ShowPlayerInfo(const std::string& drivePath) {
-    PlayerSearchNotes notes;
-    const std::vector<PlayerDrive> players = FindPlayers(notes);
+bool ShowPlayerInfo(const std::vector<PlayerDrive>& players, const PlayerSearchNotes& notes,
+                    const std::string& drivePath) {
     if (players.empty()) {
         const InstallFailure failure = NoPlayer(notes);
         std::fprintf(stderr, "%s. %s\n", ReasonFor(failure).English.c_str(),

@@ -61,6 +61,10 @@ struct WindowServices {
     std::function<CheckedSystem(const sorvex::SystemChoice& choice, bool japanese)> CheckSystem;
     // The system chosen on the command line, checked when the window is created.
     sorvex::SystemChoice GivenSystem{};
+    // From now on onChange runs from the application's message queue once for each settled change
+    // of the machine's disks or of the drive directory (see platform/drive_watch.h); empty where
+    // nothing is watched.
+    std::function<void(ui::TApplication& application, std::function<void()> onChange)> WatchDrives;
     // Makes the process's interrupts (signals, the console's close) reach the window through the
     // application's message queue instead of ending the process; empty where nobody sends them.
     std::function<void(ui::TApplication& application)> CatchInterrupts;
