@@ -21,13 +21,13 @@ struct PlayerSearchResult {
     // Empty when the found player is free; otherwise why it cannot be installed onto now (another
     // program has it or one of its partitions in use), in the language of the window. With no
     // player found, why the one that was seen cannot be used (a Mac formatted it), if one was.
-    std::string Unavailable;
+    std::string Unavailable{};
     // Empty unless the free player has partitions mounted (a desktop mounts the music partition
     // when it is plugged in), which Next unmounts: the line that says so, in the window's language.
-    std::string Notice;
+    std::string Notice{};
     // Empty unless the free player carries this installer's firmware and a backup of its own is
     // kept: the backup that "Restore" puts back.
-    std::string Backup;
+    std::string Backup{};
 };
 
 // A kernel and a root image that the user chose, as checked, and what the window says of them.

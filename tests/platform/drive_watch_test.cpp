@@ -62,6 +62,8 @@ TEST_P(DriveWatchOnALoopDevice, ReportsThePlayerAttachedAndDetached) {
         busNowhere.emplace("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + directory.File("no-bus"));
     }
     DriveWatch watch;
+    // The watch has chosen what to follow; the stack's own look-ups below need the bus again.
+    busNowhere.reset();
 
     const std::int64_t music = fixtures::MusicOffset(spec);
     std::string why;

@@ -42,14 +42,14 @@ TEST(WindowFollowsTheDriveDirectory, ReadyWhenAPlayerIsPutThereNotFoundWhenItGoe
     fixtures::PlayerTestDisk player{made};
     fixtures::TestDirectory drives;
     fixtures::ScopedVariable driveDirectory{"SORVEX_DRIVE_DIR", drives.Path()};
-    // The work files go to the system's temporary folder: TMPDIR on Linux, TMP on Windows.
-    fixtures::TestDirectory temporary;
-    fixtures::ScopedVariable tmpdir{"TMPDIR", temporary.Path()};
-    fixtures::ScopedVariable tmp{"TMP", temporary.Path()};
     // Qt's runtime folder would otherwise go into TMPDIR, where only work files may be.
     fixtures::TestDirectory runtime;
     fs::permissions(runtime.Path(), fs::perms::owner_all);
     fixtures::ScopedVariable runtimeDir{"XDG_RUNTIME_DIR", runtime.Path()};
+    // The work files go to the system's temporary folder: TMPDIR on Linux, TMP on Windows.
+    fixtures::TestDirectory temporary;
+    fixtures::ScopedVariable tmpdir{"TMPDIR", temporary.Path()};
+    fixtures::ScopedVariable tmp{"TMP", temporary.Path()};
 
     NativeView native;
     ui::TApplication application{native.TheBackend()};
