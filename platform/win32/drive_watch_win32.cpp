@@ -8,15 +8,18 @@
 #include "platform/native_path.h"
 
 #include <array>
-#include <dbt.h>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+// The device headers need the system's own before them, and GUID_DEVINTERFACE_DISK is defined
+// here, not only declared, with initguid.h before ntddstor.h.
+// clang-format off
 #include <windows.h>
-// GUID_DEVINTERFACE_DISK is defined here, not only declared: initguid.h before ntddstor.h.
+#include <dbt.h>
 #include <initguid.h>
 #include <ntddstor.h>
+// clang-format on
 
 namespace sorvex::platform {
 
