@@ -86,7 +86,8 @@ class TForm1 : public ui::TForm {
     // What a search for the player found: the player ready, or why there is none to install onto,
     // with Restore where it found a backup to offer.
     void ShowSearch(const PlayerSearchResult& search);
-    // The attached disks may have changed: the player is looked for again, before Next only.
+    // The attached disks may have changed: the player is looked for again, until Next or Restore
+    // is clicked.
     void DrivesChanged();
 
     WindowServices services_;
