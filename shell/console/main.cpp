@@ -16,6 +16,7 @@
 #include "player/find_player.h"
 #include "shell/console/player_choice.h"
 #include "shell/console/player_info.h"
+#include "shell/console/player_wait.h"
 #include "shell/console/progress.h"
 #include "shell/system_choice_options.h"
 #include "shell/texts/chosen_system_texts.h"
@@ -37,11 +38,11 @@ namespace {
 using namespace sorvex;
 
 constexpr char Usage[] =
-    "Usage: sorvex-install [--yes] [--drive PATH] [--no-eject]\n"
+    "Usage: sorvex-install [--yes] [--drive PATH] [--no-eject] [--wait]\n"
     "                      [--restore [BACKUP] | --list-backups]\n"
     "                      [--kernel FILE [--kernel-sha256 HEX] [--force-kernel]]\n"
     "                      [--root-image FILE [--root-image-sha256 HEX] | --keep-root-filesystem]\n"
-    "       sorvex-install --info [--drive PATH]\n"
+    "       sorvex-install --info [--drive PATH] [--wait]\n"
     "Installs Linux onto an iPod mini attached to this machine: finds the player, shows what it\n"
     "found and what will be written, asks you to type \"yes\", then rewrites the player's disk.\n"
     "The music partition and its files are kept. Before the first write, everything the install\n"
@@ -50,6 +51,7 @@ constexpr char Usage[] =
     "  --yes              install (or restore) without asking\n"
     "  --drive PATH       install onto the player at PATH, when several are attached\n"
     "  --no-eject         leave the player attached when the installation is done\n"
+    "  --wait             when no player is attached, wait until one is, then go on\n"
     "  --restore [FILE]   put the player back as the backup FILE holds it (without FILE: the\n"
     "                     newest backup of the attached player)\n"
     "  --list-backups     show the kept backups\n"
@@ -100,6 +102,7 @@ struct Options {
     std::string drive;
     bool eject = true;
     bool info = false;
+    bool wait = false;
     SystemChoice system;
 };
 
@@ -169,6 +172,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, ExitStatus& status) {
             options.drive = *drive;
         } else if (option == "--info") {
             options.info = true;
+        } else if (option == "--wait") {
+            options.wait = true;
         } else if (option == "--no-eject") {
             options.eject = false;
         } else if (option == "--help") {
@@ -189,6 +194,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, ExitStatus& status) {
                 (options.action == Action::Restore ? "--restore" : "--list-backups") +
                 " cannot be used together",
             status);
+    }
+    if (options.wait && options.action == Action::ListBackups) {
+        return WrongCommandLine("--wait and --list-backups cannot be used together", status);
     }
     if (const std::optional<std::string> contradiction = SystemChoiceContradiction(options)) {
         return WrongCommandLine(*contradiction, status);
@@ -459,8 +467,12 @@ int main(int argc, char** argv) {
     // following opens of the run) is asked here; it asks nothing by itself.
     const platform::TerminalPasswordAgent passwords;
     if (options->info) {
-        return static_cast<int>(ShowPlayerInfo(options->drive) ? ExitStatus::Done
-                                                               : ExitStatus::NothingWritten);
+        PlayerSearchNotes notes;
+        const std::vector<PlayerDrive> players =
+            FindPlayersOrWait(options->wait, Operation::Install, notes);
+        return static_cast<int>(ShowPlayerInfo(players, notes, options->drive)
+                                    ? ExitStatus::Done
+                                    : ExitStatus::NothingWritten);
     }
     if (options->action == Action::ListBackups) {
         return static_cast<int>(ListBackups());
@@ -479,7 +491,7 @@ int main(int argc, char** argv) {
     {
         // The disks are looked at once: the choice and the session take the same players.
         PlayerSearchNotes notes;
-        const std::vector<PlayerDrive> players = FindPlayers(notes);
+        const std::vector<PlayerDrive> players = FindPlayersOrWait(options->wait, operation, notes);
         const std::optional<std::string> chosen =
             ChoosePlayer(players, options->drive, !options->yes);
         if (!chosen) {

@@ -14,9 +14,8 @@
 
 namespace sorvex {
 
-bool ShowPlayerInfo(const std::string& drivePath) {
-    PlayerSearchNotes notes;
-    const std::vector<PlayerDrive> players = FindPlayers(notes);
+bool ShowPlayerInfo(const std::vector<PlayerDrive>& players, const PlayerSearchNotes& notes,
+                    const std::string& drivePath) {
     if (players.empty()) {
         const InstallFailure failure = NoPlayer(notes);
         std::fprintf(stderr, "%s. %s\n", ReasonFor(failure).English.c_str(),

@@ -2,11 +2,16 @@
 // without writing to it and without asking anything.
 #pragma once
 
+#include "player/find_player.h"
+
 #include <string>
+#include <vector>
 
 namespace sorvex {
 
-// False when no player was found (or drivePath is not one): what went wrong has been said.
-bool ShowPlayerInfo(const std::string& drivePath);
+// Shows the players found (by a search that saw notes), or the one drivePath names. False when
+// there is none (or drivePath is not one): what went wrong has been said.
+bool ShowPlayerInfo(const std::vector<PlayerDrive>& players, const PlayerSearchNotes& notes,
+                    const std::string& drivePath);
 
 } // namespace sorvex

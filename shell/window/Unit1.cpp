@@ -10,6 +10,8 @@
 #include "shell/window/process_state.h"
 #include "shell/window/window_path.h"
 
+#include <utility>
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -111,58 +113,75 @@ TForm1::TForm1(ui::TApplication& owner, WindowServices services)
 void TForm1::FormCreate(ui::TObject*) {
     if (services_.SystemLanguageIsJapanese()) {
         JapaneseUi = 1;
-    }
-    const WindowTexts& texts = TextsFor(JapaneseUi == 1);
-    Button4->Caption = texts.OwnSystemButton;
-    // As on the console, the files chosen on the command line are read and judged before any
-    // player is looked at, and before Next can be clicked.
-    if (sorvex::SystemChosen(services_.GivenSystem)) {
-        system_ = services_.CheckSystem(services_.GivenSystem, JapaneseUi == 1);
-    }
-
-    const PlayerSearchResult search = services_.FindPlayer(JapaneseUi == 1);
-    if (search.Drive == -1) {
-        if (JapaneseUi == 1) {
-            Caption = texts.Caption;
-            Button1->Caption = texts.NextButton;
-            Button2->Caption = texts.CancelButton;
-            Image1->Visible = false;
-        }
-        // A player that cannot be used is named with why; otherwise there is none to be seen.
-        if (search.Unavailable.empty()) {
-            Label1->Caption = NotFoundText(texts, search.DrivesRefused);
-        } else {
-            ShowReason(search.Unavailable);
-        }
-        ShowPlayerAndSystem();
-        return;
-    }
-
-    if (JapaneseUi == 1) {
+        const WindowTexts& texts = TextsFor(true);
         Caption = texts.Caption;
         Button1->Caption = texts.NextButton;
         Label1->Caption = texts.StartPrompt;
         Button2->Caption = texts.CancelButton;
         Image1->Visible = false;
     }
-    // A player that another program has in use cannot be installed onto; the window says why and
-    // offers nothing to click but Cancel.
-    if (!search.Unavailable.empty()) {
-        ShowReason(search.Unavailable);
-        ShowPlayerAndSystem();
-        return;
+    Button4->Caption = TextsFor(JapaneseUi == 1).OwnSystemButton;
+    // As on the console, the files chosen on the command line are read and judged before any
+    // player is looked at, and before Next can be clicked.
+    if (sorvex::SystemChosen(services_.GivenSystem)) {
+        system_ = services_.CheckSystem(services_.GivenSystem, JapaneseUi == 1);
     }
-    playerFree_ = true;
-    playerText_ = texts.StartPrompt;
-    if (!search.Notice.empty()) {
-        playerText_ += "\n" + search.Notice;
+    // Watched from before the first search, so that a player attached meanwhile is not missed.
+    if (services_.WatchDrives) {
+        services_.WatchDrives(*ui::Application, [this] { DrivesChanged(); });
+    }
+    ShowSearch(services_.FindPlayer(JapaneseUi == 1));
+}
+
+// Each search is shown from scratch, as the one before may have found another player or none. The
+// work files are named while a free player is shown, and go with it.
+void TForm1::ShowSearch(const PlayerSearchResult& search) {
+    const WindowTexts& texts = TextsFor(JapaneseUi == 1);
+    const bool wasFree = playerFree_;
+    playerFree_ = search.Drive != -1 && search.Unavailable.empty();
+    backup_.clear();
+    Button3->Visible = false;
+    Label1->WordWrap = false;
+    if (!search.Unavailable.empty()) {
+        // A player that another program has in use, or that cannot be used at all (a Mac
+        // formatted it), is named with why; the window offers nothing to click but Cancel.
+        ShowReason(search.Unavailable);
+    } else if (!playerFree_) {
+        Label1->Caption = NotFoundText(texts, search.DrivesRefused);
+    } else {
+        playerText_ = texts.StartPrompt;
+        if (!search.Notice.empty()) {
+            playerText_ += "\n" + search.Notice;
+        }
     }
     ShowPlayerAndSystem();
+    if (!playerFree_) {
+        if (wasFree) {
+            services_.RemoveWorkFiles();
+        }
+        return;
+    }
     if (!search.Backup.empty()) {
         OfferRestore(search.Backup);
     }
     FailureText = FailureMessage;
-    services_.NameWorkFiles();
+    if (!wasFree) {
+        services_.NameWorkFiles();
+    }
+}
+
+// Once Next or Restore was clicked the window shows that run and what came of it, whatever comes
+// or goes; so does a window that is closing. The search may have polkit ask for a password, so
+// while the dialog of Button4 is open it waits until the dialog closes.
+void TForm1::DrivesChanged() {
+    if (sequenceBegun_ || interrupted_ || ui::Application->Terminated()) {
+        return;
+    }
+    if (dialogOpen_) {
+        drivesChangedMeanwhile_ = true;
+        return;
+    }
+    ShowSearch(services_.FindPlayer(JapaneseUi == 1));
 }
 
 // A refusal takes the place of whatever Label1 said: nothing can be installed until the user
@@ -196,8 +215,14 @@ void TForm1::Button4Click(ui::TObject*) {
     if (dialog_ == nullptr) {
         ui::Application->CreateForm(dialog_, services_.CheckSystem, JapaneseUi == 1);
     }
-    if (std::optional<CheckedSystem> chosen = dialog_->Ask(system_)) {
+    dialogOpen_ = true;
+    std::optional<CheckedSystem> chosen = dialog_->Ask(system_);
+    dialogOpen_ = false;
+    if (chosen) {
         UseSystem(std::move(*chosen));
+    }
+    if (std::exchange(drivesChangedMeanwhile_, false)) {
+        DrivesChanged();
     }
 }
 
@@ -220,6 +245,7 @@ void TForm1::RunSequence(const std::function<void()>& sequence) {
     Button1->Enabled = false;
     Button3->Enabled = false;
     Button4->Enabled = false;
+    sequenceBegun_ = true;
     sequenceRunning_ = true;
     try {
         sequence();

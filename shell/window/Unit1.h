@@ -83,6 +83,12 @@ class TForm1 : public ui::TForm {
 
     // Label1 and Next for the player that detection found, and the system chosen.
     void ShowPlayerAndSystem();
+    // What a search for the player found: the player ready, or why there is none to install onto,
+    // with Restore where it found a backup to offer.
+    void ShowSearch(const PlayerSearchResult& search);
+    // The attached disks may have changed: the player is looked for again, until Next or Restore
+    // is clicked.
+    void DrivesChanged();
 
     WindowServices services_;
     // What detection found, as Label1 says it when the system chosen is accepted; Next installs
@@ -95,6 +101,10 @@ class TForm1 : public ui::TForm {
     std::string backup_;
     bool restoring_ = false;
     bool sequenceRunning_ = false;
+    // Next or Restore was clicked: the window no longer follows the disks.
+    bool sequenceBegun_ = false;
+    bool dialogOpen_ = false;
+    bool drivesChangedMeanwhile_ = false;
     bool stopRequested_ = false;
     bool interrupted_ = false;
 };

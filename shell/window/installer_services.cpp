@@ -6,6 +6,7 @@
 
 #include "install/install_payloads.h"
 #include "install/install_session.h"
+#include "platform/drive_watch.h"
 #include "platform/interrupts.h"
 #include "platform/system_language.h"
 #include "player/find_player.h"
@@ -176,6 +177,15 @@ void CatchInterrupts(ui::TApplication& application) {
     });
 }
 
+// The watch lives as long as the application's handler that holds it.
+void WatchDrives(ui::TApplication& application, std::function<void()> onChange) {
+    auto watch = std::make_shared<sorvex::platform::DriveWatch>();
+    application.WatchHandle(watch->WakeHandle(), [watch, onChange = std::move(onChange)] {
+        watch->Clear();
+        onChange();
+    });
+}
+
 } // namespace
 
 WindowServices InstallerServices(std::string installerPath, sorvex::SystemChoice given) {
@@ -197,6 +207,7 @@ WindowServices InstallerServices(std::string installerPath, sorvex::SystemChoice
                 return CheckSystem(installerPath, choice, japanese);
             },
         .GivenSystem = std::move(given),
+        .WatchDrives = WatchDrives,
         .CatchInterrupts = CatchInterrupts,
     };
 }

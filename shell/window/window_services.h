@@ -21,13 +21,13 @@ struct PlayerSearchResult {
     // Empty when the found player is free; otherwise why it cannot be installed onto now (another
     // program has it or one of its partitions in use), in the language of the window. With no
     // player found, why the one that was seen cannot be used (a Mac formatted it), if one was.
-    std::string Unavailable;
+    std::string Unavailable{};
     // Empty unless the free player has partitions mounted (a desktop mounts the music partition
     // when it is plugged in), which Next unmounts: the line that says so, in the window's language.
-    std::string Notice;
+    std::string Notice{};
     // Empty unless the free player carries this installer's firmware and a backup of its own is
     // kept: the backup that "Restore" puts back.
-    std::string Backup;
+    std::string Backup{};
 };
 
 // A kernel and a root image that the user chose, as checked, and what the window says of them.
@@ -61,6 +61,10 @@ struct WindowServices {
     std::function<CheckedSystem(const sorvex::SystemChoice& choice, bool japanese)> CheckSystem;
     // The system chosen on the command line, checked when the window is created.
     sorvex::SystemChoice GivenSystem{};
+    // From now on onChange runs from the application's message queue once for each settled change
+    // of the machine's disks or of the drive directory (see platform/drive_watch.h); empty where
+    // nothing is watched.
+    std::function<void(ui::TApplication& application, std::function<void()> onChange)> WatchDrives;
     // Makes the process's interrupts (signals, the console's close) reach the window through the
     // application's message queue instead of ending the process; empty where nobody sends them.
     std::function<void(ui::TApplication& application)> CatchInterrupts;

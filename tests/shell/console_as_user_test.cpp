@@ -10,6 +10,7 @@
 #include "tests/fixtures/loop_disk.h"
 #include "tests/fixtures/player_test_disk.h"
 #include "tests/fixtures/udisks_stack.h"
+#include "tests/fixtures/watched_program.h"
 #include "tests/shell/console_run.h"
 
 #include <algorithm>
@@ -45,13 +46,8 @@ class ConsoleAsTheUser : public ::testing::Test {
         if (stack_ == nullptr) {
             GTEST_SKIP() << why_;
         }
-        const fixtures::PlayerDiskSpec spec;
         std::string why;
-        disk_ = fixtures::LoopDisk::Attach(
-            player_.Image(),
-            {{1, FirmwareOffset, fixtures::MusicOffset(spec) - FirmwareOffset},
-             {2, fixtures::MusicOffset(spec), fixtures::MusicLength(spec)}},
-            why);
+        disk_ = fixtures::LoopDisk::Attach(player_.Image(), Partitions(), why);
         if (!disk_) {
             GTEST_SKIP() << why;
         }
@@ -64,6 +60,12 @@ class ConsoleAsTheUser : public ::testing::Test {
                             stack_->GrantedUser().gid),
                       0);
         }
+    }
+
+    static std::vector<fixtures::LoopPartition> Partitions() {
+        const fixtures::PlayerDiskSpec spec;
+        return {{1, FirmwareOffset, fixtures::MusicOffset(spec) - FirmwareOffset},
+                {2, fixtures::MusicOffset(spec), fixtures::MusicLength(spec)}};
     }
 
     // The delivered installer as the user, with this test's environment (the private system bus,
@@ -175,6 +177,36 @@ TEST_F(ConsoleAsTheUser, UnmountsAMountedPartitionThroughUdisksAfterTheYes) {
     EXPECT_EQ(fixtures::ReadBytes(player_.Image(), LinuxOffset, std::ssize(root)), root);
 }
 
+// With --wait the user's console looks again when udisks2 says that a disk came: here the loop
+// device attached while it waits, which the drive directory reaches through a link made outside
+// it, so that only udisks2's word tells of it. The install then goes through udisks2 as always.
+TEST_F(ConsoleAsTheUser, WaitsForAPlayerThatUdisksTellsOf) {
+    disk_.reset();
+    const fixtures::TestDirectory links;
+    const std::string device = links.File("device");
+    const std::string drive = drives_.File("drive0.img");
+    std::filesystem::remove(drive);
+    std::filesystem::create_symlink(device, drive);
+    std::unique_ptr<fixtures::LoopDisk> attached;
+    std::string why;
+    const TestUser& user = stack_->GrantedUser();
+    const fixtures::WatchedRun run = fixtures::RunWatched(
+        {SETPRIV, "--reuid=" + std::to_string(user.uid), "--regid=" + std::to_string(user.gid),
+         "--init-groups", DELIVERED_INSTALLER, "--wait", "--yes"},
+        {.text = "Waiting for an iPod to be attached (Ctrl-C to stop)\n", .action = [&] {
+             attached = fixtures::LoopDisk::Attach(player_.Image(), Partitions(), why);
+             if (attached) {
+                 std::filesystem::create_symlink(attached->Path(), device);
+             }
+         }});
+    ASSERT_TRUE(attached) << why;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "iPod is not found")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "The installation completed successfully\n")) << run.output;
+    const Bytes root = fixtures::ReadFile(ENGLISH_IMAGE);
+    EXPECT_EQ(fixtures::ReadBytes(player_.Image(), LinuxOffset, std::ssize(root)), root);
+}
+
 // The process whose command line is the agent's for the program given, or 0.
 pid_t AgentFor(pid_t program) {
     const std::string wanted = std::string("/usr/bin/pkttyagent") + '\0' + "--process" + '\0' +
@@ -279,10 +311,9 @@ TEST_F(ConsoleAsTheUser, TheWindowInstallsThroughUdisksAndAScreenReaderFollowsIt
     ASSERT_EQ(chown(home.Path().c_str(), user.uid, user.gid), 0);
     const Outcome read =
         RunInstaller("", "", DELIVERED_WINDOW, "export HOME=" + Quoted(home.Path()) + "; ",
-                     Quoted(SETPRIV) + " --reuid=" + std::to_string(user.uid) +
-                         " --regid=" + std::to_string(user.gid) + " --init-groups " +
-                         Quoted(XVFB_RUN) + " -a " + Quoted(DBUS_RUN_SESSION) + " -- " +
-                         Quoted(SYSTEM_PYTHON) + " " + Quoted(SCREEN_READER));
+                     Quoted(SETPRIV) + " --reuid=" + std::to_string(user.uid) + " --regid=" +
+                         std::to_string(user.gid) + " --init-groups " + Quoted(DBUS_RUN_SESSION) +
+                         " -- " + Quoted(SYSTEM_PYTHON) + " " + Quoted(SCREEN_READER));
     ASSERT_EQ(read.status, 0) << read.output;
     EXPECT_TRUE(Contains(read.output, "prompt: Click \"Next\" to start intallation\n"))
         << read.output;

@@ -73,6 +73,8 @@ TEST(Console, AnswersItsOptionsAndRefusesAWrongCommandLine) {
         {"--info --restore", 2, "sorvex-install: --info and --restore cannot be used together"},
         {"--list-backups --info", 2,
          "sorvex-install: --info and --list-backups cannot be used together"},
+        {"--wait --list-backups", 2,
+         "sorvex-install: --wait and --list-backups cannot be used together"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -97,6 +99,52 @@ TEST(Console, SaysSoWhenNoPlayerIsAttached) {
         EXPECT_EQ(outcome.status, 1);
         EXPECT_TRUE(Contains(outcome.output, "iPod is not found")) << outcome.output;
     }
+}
+
+constexpr char Waiting[] = "Waiting for an iPod to be attached (Ctrl-C to stop)\n";
+
+// With --wait and no player, the program says so, waits, and once a player is put into the drive
+// directory goes on with it as if it had been there: the install, or the report of --info.
+TEST(Console, WaitsForAPlayerToBeAttachedAndGoesOnWithIt) {
+    struct Case {
+        const char* option;
+        const char* shows;
+        bool writes;
+    };
+    for (const Case& c : {Case{"--yes", "The installation completed successfully\n", true},
+                          Case{"--info", "Firmware: the player's own\n", false}}) {
+        SCOPED_TRACE(c.option);
+        fixtures::TestDirectory directory;
+        fixtures::PlayerTestDisk player{directory};
+        fixtures::TestDirectory drives;
+        fixtures::ScopedVariable driveDirectory("SORVEX_DRIVE_DIR", drives.Path());
+        const std::string attached = drives.File("drive0.img");
+        const fixtures::WatchedRun run =
+            fixtures::RunWatched({DELIVERED_INSTALLER, "--wait", c.option},
+                                 {.text = Waiting, .action = [&] {
+                                      std::filesystem::rename(player.Image(), attached);
+                                  }});
+        EXPECT_EQ(run.status, 0) << run.output;
+        const std::size_t notFound = run.output.find("iPod is not found");
+        const std::size_t waiting = run.output.find(Waiting);
+        EXPECT_LT(notFound, waiting) << run.output;
+        EXPECT_EQ(run.output.find(Waiting, waiting + 1), std::string::npos) << run.output;
+        EXPECT_LT(waiting, run.output.find(c.shows)) << run.output;
+        EXPECT_EQ(fixtures::ReadFile(attached) != player.Original(), c.writes);
+    }
+}
+
+// Ctrl-C while it waits ends the program by the signal, with nothing made or written.
+TEST(Console, AnInterruptWhileWaitingEndsIt) {
+    fixtures::TestDirectory drives;
+    fixtures::ScopedVariable driveDirectory("SORVEX_DRIVE_DIR", drives.Path());
+    fixtures::TestDirectory temporary;
+    fixtures::ScopedVariable tmpdir("TMPDIR", temporary.Path());
+    const fixtures::WatchedRun run = fixtures::RunWatched({DELIVERED_INSTALLER, "--wait", "--yes"},
+                                                          {.text = Waiting, .signal = SIGINT});
+    EXPECT_EQ(run.exitSignal, SIGINT) << run.output;
+    EXPECT_TRUE(std::filesystem::is_empty(drives.Path()));
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
 }
 
 TEST(Console, NamesAPlayerThatAMacFormattedAndWritesNothing) {

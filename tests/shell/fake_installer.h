@@ -25,6 +25,9 @@ struct FakeInstaller {
     sorvex::SystemChoice givenSystem;
     std::function<CheckedSystem(const sorvex::SystemChoice&)> checkSystem;
     std::vector<sorvex::SystemChoice> checkedChoices;
+    // What the window gave the drive watch to run on each change, standing in for the platform's
+    // watch (whose own test is installer_window_qt_test's).
+    std::function<void()> drivesChanged;
 
     WindowServices Services() {
         return {
@@ -56,6 +59,8 @@ struct FakeInstaller {
                     return checkSystem ? checkSystem(choice) : CheckedSystem{.Choice = choice};
                 },
             .GivenSystem = givenSystem,
+            .WatchDrives = [this](ui::TApplication&,
+                                  std::function<void()> onChange) { drivesChanged = onChange; },
             .CatchInterrupts = {},
         };
     }

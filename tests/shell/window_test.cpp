@@ -442,6 +442,89 @@ TEST_F(Window, APlayerInUseKeepsNextDisabledAndSaysWhy) {
 // An interrupt (a signal to the process) closes the window as Cancel would: at once while it
 // waits, and once the sequence has returned while it runs, which it asks to stop as long as
 // Cancel could.
+// Before Next, each change of the disks is one search, shown from scratch: the player ready (with
+// Restore where it has a backup), in use, or gone; the work files are named while a free player is
+// shown and removed when it goes.
+TEST_F(Window, FollowsThePlayerAsItComesAndGoesBeforeNext) {
+    const PlayerSearchResult none{};
+    const PlayerSearchResult free{.Drive = 0};
+    const PlayerSearchResult withBackup{.Drive = 0, .Notice = "restore notice", .Backup = "/b/x"};
+    const PlayerSearchResult inUse{.Drive = 0, .Unavailable = "in use"};
+    const PlayerSearchResult mac{.Drive = -1, .Unavailable = "formatted for a Mac"};
+    struct Step {
+        const char* name;
+        PlayerSearchResult search;
+        std::string label;
+        bool next;
+        bool restore;
+        int named;
+        int removed;
+    };
+    const Step steps[] = {
+        {"attached", free, EnglishTexts.StartPrompt, true, false, 1, 0},
+        {"in use", inUse, "in use", false, false, 1, 1},
+        {"freed, with a backup", withBackup,
+         std::string(EnglishTexts.StartPrompt) + "\nrestore notice", true, true, 2, 1},
+        {"another without one", free, EnglishTexts.StartPrompt, true, false, 2, 1},
+        {"removed", none, EnglishTexts.NotFound, false, false, 2, 2},
+        {"a Mac's", mac, "formatted for a Mac", false, false, 2, 2},
+        {"attached again", free, EnglishTexts.StartPrompt, true, false, 3, 2},
+    };
+    installer.search = none;
+    TForm1& form = Create();
+    ASSERT_TRUE(installer.drivesChanged) << "the window watches the disks";
+    EXPECT_EQ(form.Label1->Caption, EnglishTexts.NotFound);
+    EXPECT_EQ(installer.named, 0);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        installer.search = step.search;
+        installer.drivesChanged();
+        EXPECT_EQ(form.Label1->Caption, step.label);
+        EXPECT_EQ(form.Button1->Enabled, step.next);
+        EXPECT_EQ(form.Button4->Enabled, step.next);
+        EXPECT_EQ(form.Button3->Visible, step.restore);
+        EXPECT_EQ(installer.named, step.named);
+        EXPECT_EQ(installer.removed, step.removed);
+    }
+    EXPECT_EQ(installer.searches, 1 + static_cast<int>(std::size(steps)));
+    // Restore puts back the backup of the player shown when it was offered.
+    installer.search = withBackup;
+    installer.drivesChanged();
+    backend.Click(*form.Button3);
+    application.ProcessMessages();
+    EXPECT_EQ(installer.restoreRuns, std::vector<std::string>{"/b/x"});
+}
+
+// Once Next was clicked the window shows that run and what came of it, whatever comes or goes;
+// while the dialog of "Use my own system..." is open, a change is looked at once it has closed.
+TEST_F(Window, LooksForThePlayerAgainNeitherAfterNextNorUnderTheDialog) {
+    TForm1& form = Create();
+    installer.search = {};
+    backend.Click(*form.Button4);
+    backend.Post(
+        [&] {
+            installer.drivesChanged();
+            installer.drivesChanged();
+            EXPECT_EQ(installer.searches, 1) << "searched under the dialog";
+            backend.Click(*form.OwnSystemDialog()->CancelButton);
+        },
+        1ms);
+    application.ProcessMessages();
+    EXPECT_EQ(installer.searches, 2);
+    EXPECT_EQ(form.Label1->Caption, EnglishTexts.NotFound);
+
+    installer.search = PlayerSearchResult{.Drive = 0};
+    installer.drivesChanged();
+    ASSERT_TRUE(form.Button1->Enabled);
+    installer.sequence = [&](TForm1&) { installer.drivesChanged(); };
+    backend.Click(*form.Button1);
+    application.ProcessMessages();
+    installer.search = {};
+    installer.drivesChanged();
+    EXPECT_EQ(installer.searches, 3);
+    EXPECT_EQ(installer.sequenceRuns.size(), 1u);
+}
+
 TEST_F(Window, AnInterruptClosesTheWindowAsCancelWould) {
     TForm1& form = Create();
     form.Interrupted();
