@@ -21,11 +21,11 @@ enum class BackupFolderProblem {
 struct BackupFolderState {
     BackupFolderProblem Problem = BackupFolderProblem::None;
     // The backups' folder.
-    std::string Folder;
+    std::string Folder{};
     // What is in the way: the folder itself, or the path above it that is not a folder.
-    std::string Where;
+    std::string Where{};
     // DanglingLink: where the link points (empty where the system does not say).
-    std::string LinkTarget;
+    std::string LinkTarget{};
     // NotAFolder: what it is.
     platform::PathKind Kind = platform::PathKind::Folder;
     // Unreadable: why, as the system said.

@@ -24,10 +24,12 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <poll.h>
+#include <set>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace sorvex {
@@ -98,10 +100,30 @@ class ConsoleAsTheUser : public ::testing::Test {
     std::unique_ptr<fixtures::LoopDisk> disk_;
 };
 
+// The partitions the kernel knows of the disk at the device path given, as (first sector, number
+// of sectors) from sysfs.
+std::set<std::pair<std::int64_t, std::int64_t>> KernelPartitions(const std::string& device) {
+    const std::filesystem::path disk = "/sys/class/block/" + device.substr(device.rfind('/') + 1);
+    std::set<std::pair<std::int64_t, std::int64_t>> partitions;
+    for (const auto& entry : std::filesystem::directory_iterator(disk)) {
+        if (std::filesystem::exists(entry.path() / "partition")) {
+            std::int64_t start = 0;
+            std::int64_t size = 0;
+            std::ifstream(entry.path() / "start") >> start;
+            std::ifstream(entry.path() / "size") >> size;
+            partitions.emplace(start, size);
+        }
+    }
+    return partitions;
+}
+
 // The install and the restore through udisks2 leave the player byte for byte as the same install
 // and restore leave it as root: the hold that udisks2 opens (exclusive, uncached, not synchronous,
-// flushed where the order matters) writes what the program's own open writes.
+// flushed where the order matters) writes what the program's own open writes; and the kernel,
+// told through udisks2, reads the new table after the install and the old one after the restore.
 TEST_F(ConsoleAsTheUser, InstallsAndRestoresThroughUdisksAsRootDoesDirectly) {
+    const std::pair<std::int64_t, std::int64_t> linux{LinuxFirstSector, LinuxPartitionSectors};
+    const auto partitionsGiven = KernelPartitions(disk_->Path());
     const TestUser& user = stack_->GrantedUser();
     const Outcome installed = AsUser(user, "--yes");
     ASSERT_EQ(installed.status, 0) << installed.output;
@@ -115,9 +137,17 @@ TEST_F(ConsoleAsTheUser, InstallsAndRestoresThroughUdisksAsRootDoesDirectly) {
         << "the user's install differs from root's:\n"
         << installed.output << rootInstalled.output;
     EXPECT_TRUE(std::filesystem::is_empty(temporary_.Path()));
+    // The kernel read the table again (the partitions the test gave it are gone) and, where it
+    // reads MS-DOS tables at all (this test machine's kernel does not), knows the new one.
+    const auto known = KernelPartitions(disk_->Path());
+    EXPECT_NE(known, partitionsGiven);
+    if (!known.empty()) {
+        EXPECT_TRUE(known.contains(linux));
+    }
 
     const Outcome restored = AsUser(user, "--restore --yes");
     ASSERT_EQ(restored.status, 0) << restored.output;
+    EXPECT_FALSE(KernelPartitions(disk_->Path()).contains(linux));
     const Outcome rootRestored = AsRootOnACopy("--restore --yes");
     ASSERT_EQ(rootRestored.status, 0) << rootRestored.output;
     EXPECT_TRUE(fixtures::ReadFile(player_.Image()) == player_.Original());
