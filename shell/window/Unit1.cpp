@@ -138,7 +138,7 @@ void TForm1::FormCreate(ui::TObject*) {
 void TForm1::ShowSearch(const PlayerSearchResult& search) {
     const WindowTexts& texts = TextsFor(JapaneseUi == 1);
     const bool wasFree = playerFree_;
-    playerFree_ = search.Drive != -1 && search.Unavailable.empty();
+    playerFree_ = search.Found && search.Unavailable.empty();
     backup_.clear();
     Button3->Visible = false;
     Label1->WordWrap = false;

@@ -20,6 +20,7 @@
 #include "work/work_files.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,19 +38,20 @@ std::string InTheWindowsLanguage(const sorvex::InstallReason& reason, bool japan
 // The window installs onto one player only: with several attached it says to attach only one.
 // A free player that carries this installer's firmware is offered its backup to restore.
 PlayerSearchResult SearchForPlayer(bool japanese) {
-    sorvex::PlayerDrive drive;
     sorvex::PlayerSearchNotes notes;
+    const std::vector<sorvex::PlayerDrive> players = sorvex::FindPlayers(notes);
     PlayerSearchResult result;
-    result.Drive = sorvex::FindPlayer(drive, notes);
+    result.Found = !players.empty();
     result.DrivesRefused = notes.DrivesRefused;
-    if (result.Drive == -1) {
+    if (!result.Found) {
         if (!notes.MacFormatted.empty() || notes.NotAuthorized) {
             result.Unavailable = InTheWindowsLanguage(sorvex::NoPlayer(notes), japanese);
         }
         return result;
     }
+    // The players just found are judged as they are, without looking at the disks again.
     sorvex::InstallSession probe({});
-    if (const auto unavailable = probe.Find()) {
+    if (const auto unavailable = probe.Find(players, notes, "")) {
         result.Unavailable = InTheWindowsLanguage(*unavailable, japanese);
         return result;
     }

@@ -14,8 +14,8 @@ class TApplication;
 }
 
 struct PlayerSearchResult {
-    // The player's drive number, or -1 when no player was found.
-    int Drive = -1;
+    // A player was found (with several, the reason in Unavailable says to attach only one).
+    bool Found = false;
     // Some drive could not be opened for lack of rights, so a player may have been missed.
     bool DrivesRefused = false;
     // Empty when the found player is free; otherwise why it cannot be installed onto now (another

@@ -11,7 +11,7 @@
 struct FakeInstaller {
     bool japanese = false;
     PlayerSearchResult search{
-        .Drive = 1, .DrivesRefused = false, .Unavailable = "", .Notice = "", .Backup = ""};
+        .Found = true, .DrivesRefused = false, .Unavailable = "", .Notice = "", .Backup = ""};
     int searches = 0;
     int named = 0;
     int removed = 0;

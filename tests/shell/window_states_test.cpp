@@ -289,13 +289,13 @@ TEST_P(WindowStates, Ready) {
 
 TEST_P(WindowStates, PlayerNotFound) {
     installer.search = {
-        .Drive = -1, .DrivesRefused = false, .Unavailable = "", .Notice = "", .Backup = ""};
+        .Found = false, .DrivesRefused = false, .Unavailable = "", .Notice = "", .Backup = ""};
     Open();
     Record("player-not-found");
 }
 
 TEST_P(WindowStates, PlayerFormattedForMac) {
-    installer.search.Drive = -1;
+    installer.search.Found = false;
     installer.search.Unavailable = Reason(
         sorvex::FailureOf(sorvex::FailureCause::MacFormatted, "/dev/sdb"), GetParam().japanese);
     Open();

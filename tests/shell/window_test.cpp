@@ -126,7 +126,7 @@ TEST_F(Window, CreationSetsLanguageTextsAndWorkFilesForEachCase) {
         ResetProcessState();
         FakeInstaller fake;
         fake.japanese = c.japanese;
-        fake.search = {.Drive = c.playerFound ? 0 : -1,
+        fake.search = {.Found = c.playerFound,
                        .DrivesRefused = c.refused,
                        .Unavailable = "",
                        .Notice = "",
@@ -220,7 +220,7 @@ TEST_F(Window, SystemGivenOnTheCommandLineIsCheckedAtCreationAndShown) {
         ResetProcessState();
         FakeInstaller fake;
         fake.japanese = c.japanese;
-        fake.search.Drive = c.playerFound ? 0 : -1;
+        fake.search.Found = c.playerFound;
         fake.givenSystem = c.given;
         fake.checkSystem = [&c](const sorvex::SystemChoice& choice) {
             return CheckedSystem{.Choice = choice, .Refusal = c.refusal};
@@ -402,7 +402,7 @@ TEST_F(Window, CancelRemovesTheWorkFilesAndCloses) {
     for (bool found : {true, false}) {
         ResetProcessState();
         FakeInstaller fake;
-        fake.search.Drive = found ? 2 : -1;
+        fake.search.Found = found;
         ui::ScriptedBackend scripted;
         ui::TApplication app{scripted};
         app.Initialize();
@@ -421,7 +421,7 @@ TEST_F(Window, APlayerInUseKeepsNextDisabledAndSaysWhy) {
         ResetProcessState();
         FakeInstaller fake;
         fake.japanese = japanese;
-        fake.search = {.Drive = 0,
+        fake.search = {.Found = true,
                        .DrivesRefused = false,
                        .Unavailable = "in use: /dev/sdb2",
                        .Notice = "",
@@ -447,10 +447,11 @@ TEST_F(Window, APlayerInUseKeepsNextDisabledAndSaysWhy) {
 // shown and removed when it goes.
 TEST_F(Window, FollowsThePlayerAsItComesAndGoesBeforeNext) {
     const PlayerSearchResult none{};
-    const PlayerSearchResult free{.Drive = 0};
-    const PlayerSearchResult withBackup{.Drive = 0, .Notice = "restore notice", .Backup = "/b/x"};
-    const PlayerSearchResult inUse{.Drive = 0, .Unavailable = "in use"};
-    const PlayerSearchResult mac{.Drive = -1, .Unavailable = "formatted for a Mac"};
+    const PlayerSearchResult free{.Found = true};
+    const PlayerSearchResult withBackup{
+        .Found = true, .Notice = "restore notice", .Backup = "/b/x"};
+    const PlayerSearchResult inUse{.Found = true, .Unavailable = "in use"};
+    const PlayerSearchResult mac{.Found = false, .Unavailable = "formatted for a Mac"};
     struct Step {
         const char* name;
         PlayerSearchResult search;
@@ -513,7 +514,7 @@ TEST_F(Window, LooksForThePlayerAgainNeitherAfterNextNorUnderTheDialog) {
     EXPECT_EQ(installer.searches, 2);
     EXPECT_EQ(form.Label1->Caption, EnglishTexts.NotFound);
 
-    installer.search = PlayerSearchResult{.Drive = 0};
+    installer.search = PlayerSearchResult{.Found = true};
     installer.drivesChanged();
     ASSERT_TRUE(form.Button1->Enabled);
     installer.sequence = [&](TForm1&) { installer.drivesChanged(); };
@@ -564,7 +565,7 @@ TEST(StartUp, RunsTheWindowUntilClosedAndEndsWithZero) {
     FakeInstaller fake;
     ui::ScriptedBackend scripted;
     bool shown = false;
-    fake.search.Drive = 0;
+    fake.search.Found = true;
     auto services = fake.Services();
     services.NameWorkFiles = [&] {
         scripted.Post([&] { shown = scripted.IsShowing(*Form1); });
