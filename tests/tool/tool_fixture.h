@@ -95,7 +95,7 @@ class ToolTest : public ::testing::Test {
     static void expect_same_bytes(const std::string& actual, const std::string& expected);
 
   private:
-    // The tool's streams are caught beside its working directory, so that they are no files of its.
+    // The tool's streams are caught beside its working directory, out of the files it works on.
     sorvex::fixtures::TestDirectory base_;
     std::filesystem::path work_;
 };
