@@ -1,12 +1,10 @@
 // The compressed files made by the programs that users make them with, and the hash as sha256sum
 // gives it.
 #include "tests/fixtures/bytes.h"
+#include "tests/fixtures/program_run.h"
 #include "tests/payload/chosen_file_forms.h"
 
-#include <array>
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace sorvex::test {
 
@@ -34,14 +32,13 @@ void Compress(FileForm form, const std::string& original, const std::string& com
 }
 
 std::string Sha256Sum(const std::string& file) {
-    const std::unique_ptr<FILE, int (*)(FILE*)> output(
-        popen((SHA256SUM " " + fixtures::Quoted(file)).c_str(), "r"), pclose);
-    std::array<char, 65> digits{};
-    if (output == nullptr || std::fgets(digits.data(), digits.size(), output.get()) == nullptr) {
-        ADD_FAILURE() << "sha256sum gave nothing for " << file;
+    constexpr std::size_t Digits = 64;
+    const fixtures::CapturedRun run = fixtures::RunCapturing({SHA256SUM, file});
+    if (run.status != 0 || run.output.size() < Digits) {
+        ADD_FAILURE() << "sha256sum gave no hash for " << file << ": " << run.output;
         return {};
     }
-    return digits.data();
+    return run.output.substr(0, Digits);
 }
 
 } // namespace sorvex::test

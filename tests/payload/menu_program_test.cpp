@@ -1,12 +1,15 @@
 // The player's menu program, both language builds run under qemu-arm as the player's start-up
 // script runs it: the menu, the music list, the system line, and what it says to a wrong choice.
 #include "rootfs_support.h"
-#include "tool_run.h"
+#include "tests/fixtures/bytes.h"
+#include "tests/fixtures/program_run.h"
+#include "tests/fixtures/test_directory.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
+
+namespace fixtures = sorvex::fixtures;
 
 struct MenuTexts {
     const char* language;
@@ -27,12 +30,15 @@ class MenuProgramTest : public testing::TestWithParam<MenuTexts> {
   protected:
     // The menu's output for the typed lines, with the music partition at musicDir.
     std::string Run(const std::string& typed, const std::filesystem::path& musicDir) const {
-        const auto result = RunTool("printf '%s' " + Quoted(typed) + " | " SORVEX_QEMU_ARM " " +
-                                    Quoted(MenuPath(GetParam().language)) + " " + Quoted(musicDir));
+        const auto result = fixtures::RunCapturing(
+            {"/bin/sh", "-c",
+             "printf '%s' " + fixtures::Quoted(typed) + " | " SORVEX_QEMU_ARM " " +
+                 fixtures::Quoted(MenuPath(GetParam().language)) + " " +
+                 fixtures::Quoted(musicDir)});
         EXPECT_EQ(result.status, 0) << result.output;
         return result.output;
     }
-    TempDir dir_;
+    fixtures::TestDirectory dir_;
 };
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -48,7 +54,7 @@ TEST_P(MenuProgramTest, ShowsItsMenuAndEndsAtTheEndOfInput) {
 
 TEST_P(MenuProgramTest, ListsTheMusicInNameOrder) {
     for (const char* name : {"b-side.mp3", "a-side.ogg"})
-        std::ofstream(dir_.Path() / name) << "x";
+        fixtures::WriteFile(dir_.File(name), {'x'});
     const auto output = Run("1\n0\n", dir_.Path());
     EXPECT_TRUE(Contains(output, GetParam().musicHeading + "\n  a-side.ogg\n  b-side.mp3\n"))
         << output;
@@ -56,7 +62,7 @@ TEST_P(MenuProgramTest, ListsTheMusicInNameOrder) {
 
 TEST_P(MenuProgramTest, SaysWhenThereIsNoMusicOrTheDiskCannotBeRead) {
     EXPECT_TRUE(Contains(Run("1\n", dir_.Path()), GetParam().noMusic));
-    EXPECT_TRUE(Contains(Run("1\n", dir_.Path() / "missing"), GetParam().unreadable));
+    EXPECT_TRUE(Contains(Run("1\n", dir_.File("missing")), GetParam().unreadable));
 }
 
 TEST_P(MenuProgramTest, TellsTheSystemAndAnswersAWrongChoice) {

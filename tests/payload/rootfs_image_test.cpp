@@ -1,7 +1,9 @@
 // The two root images as the installer carries them: ext3 with exactly the agreed parameters, the
 // size of the Linux partition, a clean check, and the journal state of each language.
 #include "rootfs_support.h"
-#include "tool_run.h"
+#include "tests/fixtures/bytes.h"
+#include "tests/fixtures/program_run.h"
+#include "tests/fixtures/test_directory.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <set>
 
 namespace {
+
+namespace fixtures = sorvex::fixtures;
 
 constexpr std::size_t kImageSize = 32'901'120;
 constexpr std::size_t kBlockSize = 1024;
@@ -99,7 +103,7 @@ TEST_P(RootImageTest, GroupsCarrySparseSuperblockCopiesWithoutReservedDescriptor
 }
 
 TEST_P(RootImageTest, JournalSuperblockIsVersionTwo) {
-    const auto bytes = ReadBytes(Image());
+    const auto bytes = fixtures::ReadFile(Image());
     const auto offset = JournalBlockOnDisk(Image(), 0) * kBlockSize;
     ASSERT_LT(offset + 8, bytes.size());
     const std::vector<std::uint8_t> header(bytes.begin() + offset, bytes.begin() + offset + 8);
@@ -107,7 +111,7 @@ TEST_P(RootImageTest, JournalSuperblockIsVersionTwo) {
 }
 
 TEST_P(RootImageTest, FillsTheLinuxPartitionAndEndsInZeros) {
-    const auto bytes = ReadBytes(Image());
+    const auto bytes = fixtures::ReadFile(Image());
     ASSERT_EQ(bytes.size(), kImageSize);
     EXPECT_TRUE(std::all_of(bytes.end() - kZeroTail, bytes.end(), [](auto b) { return b == 0; }));
 }
@@ -155,11 +159,12 @@ INSTANTIATE_TEST_SUITE_P(Languages, RootImageTest,
 // Replaying the Japanese journal, as the first mount does, leaves a clean file system whose
 // blocks are those of the image: only the superblock and the journal's own superblock change.
 TEST(JapaneseRootImage, ReplayedJournalLeavesTheSameCleanFileSystem) {
-    const TempDir dir;
-    const auto copy = dir.Path() / "rootfs-ja.img";
+    const fixtures::TestDirectory dir;
+    const std::filesystem::path copy = dir.File("rootfs-ja.img");
     std::filesystem::copy_file(ImagePath("ja"), copy);
 
-    const auto replay = RunTool(std::string(SORVEX_E2FSCK) + " -fy " + Quoted(copy));
+    const auto replay = fixtures::RunCapturing(
+        {"/bin/sh", "-c", std::string(SORVEX_E2FSCK) + " -fy " + fixtures::Quoted(copy)});
     EXPECT_LE(replay.status, 1) << replay.output;
     EXPECT_NE(replay.output.find("recovering journal"), std::string::npos) << replay.output;
     EXPECT_EQ(E2fsck(copy, "-fn"), 0);
@@ -167,8 +172,8 @@ TEST(JapaneseRootImage, ReplayedJournalLeavesTheSameCleanFileSystem) {
     EXPECT_EQ(fields.at("Filesystem features"), "has_journal filetype sparse_super");
     EXPECT_EQ(fields.at("Journal start"), "0");
 
-    const auto before = ReadBytes(ImagePath("ja"));
-    const auto after = ReadBytes(copy);
+    const auto before = fixtures::ReadFile(ImagePath("ja"));
+    const auto after = fixtures::ReadFile(copy);
     ASSERT_EQ(before.size(), after.size());
     const std::set<std::size_t> mayChange = {1, JournalBlockOnDisk(copy, 0)};
     for (std::size_t i = 0; i < before.size(); ++i) {

@@ -1,12 +1,15 @@
 // Paths of the built root images and the e2fsprogs queries the tests make of them.
 #include "rootfs_support.h"
 
-#include "tool_run.h"
+#include "tests/fixtures/bytes.h"
+#include "tests/fixtures/program_run.h"
 
 #include <sstream>
 #include <stdexcept>
 
 namespace {
+
+namespace fixtures = sorvex::fixtures;
 
 std::filesystem::path BuildPath(const std::string& name) {
     return std::filesystem::path(SORVEX_ROOTFS_BUILD_DIR) / name;
@@ -38,16 +41,20 @@ std::filesystem::path RootFilesDir() {
 }
 
 std::string Debugfs(const std::filesystem::path& image, const std::string& request) {
-    const auto result = RunTool(std::string(SORVEX_DEBUGFS) + " -R " + Quoted(request) + " " +
-                                Quoted(image) + " 2>/dev/null");
+    const auto result =
+        fixtures::RunCapturing({"/bin/sh", "-c",
+                                std::string(SORVEX_DEBUGFS) + " -R " + fixtures::Quoted(request) +
+                                    " " + fixtures::Quoted(image) + " 2>/dev/null"});
     if (result.status != 0)
         throw std::runtime_error("debugfs failed on " + image.string() + ": " + request);
     return result.output;
 }
 
 std::string Dumpe2fs(const std::filesystem::path& image, bool headerOnly) {
-    const auto result = RunTool(std::string(SORVEX_DUMPE2FS) + (headerOnly ? " -h " : " ") +
-                                Quoted(image) + " 2>/dev/null");
+    const auto result =
+        fixtures::RunCapturing({"/bin/sh", "-c",
+                                std::string(SORVEX_DUMPE2FS) + (headerOnly ? " -h " : " ") +
+                                    fixtures::Quoted(image) + " 2>/dev/null"});
     if (result.status != 0)
         throw std::runtime_error("dumpe2fs failed on " + image.string());
     return result.output;
@@ -64,7 +71,10 @@ std::map<std::string, std::string> SuperblockFields(const std::filesystem::path&
 }
 
 int E2fsck(const std::filesystem::path& image, const std::string& options) {
-    return RunTool(std::string(SORVEX_E2FSCK) + " " + options + " " + Quoted(image)).status;
+    return fixtures::RunCapturing(
+               {"/bin/sh", "-c",
+                std::string(SORVEX_E2FSCK) + " " + options + " " + fixtures::Quoted(image)})
+        .status;
 }
 
 unsigned long JournalBlockOnDisk(const std::filesystem::path& image, unsigned journalBlock) {

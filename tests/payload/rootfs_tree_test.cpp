@@ -2,7 +2,9 @@
 // with their owners, modes, devices, links and file contents, the same in both languages but for
 // the menu program.
 #include "rootfs_support.h"
-#include "tool_run.h"
+#include "tests/fixtures/bytes.h"
+#include "tests/fixtures/program_run.h"
+#include "tests/fixtures/test_directory.h"
 
 #include <cstdio>
 #include <fstream>
@@ -10,6 +12,8 @@
 #include <sstream>
 
 namespace {
+
+namespace fixtures = sorvex::fixtures;
 
 constexpr std::size_t kTreeEntries = 134; // not counting the root directory
 
@@ -40,9 +44,9 @@ unsigned TypeBits(char type) {
 }
 
 std::vector<ManifestEntry> ReadManifest() {
-    std::ifstream in(ManifestPath());
+    const fixtures::Bytes manifest = fixtures::ReadFile(ManifestPath());
     std::vector<ManifestEntry> entries;
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : Lines(std::string(manifest.begin(), manifest.end()))) {
         std::istringstream fields(line);
         std::string type, path, mode;
         ManifestEntry entry{};
@@ -115,8 +119,10 @@ std::map<std::string, std::string> StatEach(const std::filesystem::path& image,
         for (const auto& path : paths)
             out << "stat " << path << "\n";
     }
-    const auto result = RunTool(std::string(SORVEX_DEBUGFS) + " -f " + Quoted(commands) + " " +
-                                Quoted(image) + " 2>/dev/null");
+    const auto result =
+        fixtures::RunCapturing({"/bin/sh", "-c",
+                                std::string(SORVEX_DEBUGFS) + " -f " + fixtures::Quoted(commands) +
+                                    " " + fixtures::Quoted(image) + " 2>/dev/null"});
     std::map<std::string, std::string> answers;
     std::string current;
     for (const auto& line : Lines(result.output)) {
@@ -144,7 +150,7 @@ TEST_P(RootTreeTest, HoldsExactlyTheManifestEntries) {
     ASSERT_EQ(manifest.size(), kTreeEntries + 1);
     ASSERT_EQ(tree.size(), manifest.size());
 
-    const TempDir dir;
+    const fixtures::TestDirectory dir;
     std::vector<std::string> special;
     for (const auto& entry : manifest) {
         ASSERT_TRUE(tree.count(entry.path)) << entry.path;
@@ -171,16 +177,16 @@ TEST_P(RootTreeTest, HoldsExactlyTheManifestEntries) {
 
 TEST_P(RootTreeTest, FilesHoldTheirSourcesAndTheLanguagesMenuBuild) {
     const auto image = ImagePath(GetParam());
-    const TempDir dir;
+    const fixtures::TestDirectory dir;
     for (const auto& entry : ReadManifest()) {
         if (entry.type != 'f' && entry.type != 'm')
             continue;
-        const auto dumped = dir.Path() / "dumped";
+        const std::filesystem::path dumped = dir.File("dumped");
         std::filesystem::remove(dumped);
         Debugfs(image, "dump " + entry.path + " " + dumped.string());
         const auto source =
             entry.type == 'm' ? MenuPath(GetParam()) : RootFilesDir() / entry.path.substr(1);
-        EXPECT_EQ(ReadBytes(dumped), ReadBytes(source)) << entry.path;
+        EXPECT_EQ(fixtures::ReadFile(dumped), fixtures::ReadFile(source)) << entry.path;
     }
 }
 
@@ -191,9 +197,11 @@ TEST(RootTrees, LanguagesDifferOnlyInTheMenuProgram) {
     auto english = ReadTree(ImagePath("en"));
     auto japanese = ReadTree(ImagePath("ja"));
     ASSERT_TRUE(english.count("/bin/menu") && japanese.count("/bin/menu"));
-    EXPECT_EQ(english.at("/bin/menu").size, std::to_string(ReadBytes(MenuPath("en")).size()));
-    EXPECT_EQ(japanese.at("/bin/menu").size, std::to_string(ReadBytes(MenuPath("ja")).size()));
-    EXPECT_NE(ReadBytes(MenuPath("en")), ReadBytes(MenuPath("ja")));
+    EXPECT_EQ(english.at("/bin/menu").size,
+              std::to_string(fixtures::ReadFile(MenuPath("en")).size()));
+    EXPECT_EQ(japanese.at("/bin/menu").size,
+              std::to_string(fixtures::ReadFile(MenuPath("ja")).size()));
+    EXPECT_NE(fixtures::ReadFile(MenuPath("en")), fixtures::ReadFile(MenuPath("ja")));
 
     english.at("/bin/menu").size.clear();
     japanese.at("/bin/menu").size.clear();

@@ -1,10 +1,9 @@
 // The system's default language from its locale files.
 #include "platform/linux/locale_setting.h"
+#include "tests/fixtures/test_directory.h"
 
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <random>
 
 namespace sorvex::platform {
 namespace {
@@ -26,20 +25,14 @@ TEST(LangSetting, ReadsTheLastAssignmentAsTheShellWould) {
 
 class LocaleFiles : public testing::Test {
   protected:
-    LocaleFiles() {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("sorvex-locale-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(dir_);
-    }
-    ~LocaleFiles() override { std::filesystem::remove_all(dir_); }
     std::string File(const std::string& name, const std::string& text) {
-        const auto path = dir_ / name;
+        const std::string path = dir_.File(name);
         std::ofstream(path) << text;
-        return path.string();
+        return path;
     }
-    std::string Missing() const { return (dir_ / "missing").string(); }
+    std::string Missing() const { return dir_.File("missing"); }
 
-    std::filesystem::path dir_;
+    sorvex::fixtures::TestDirectory dir_;
 };
 
 TEST_F(LocaleFiles, FirstFileThatSetsLangDecides) {

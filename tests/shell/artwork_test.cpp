@@ -1,24 +1,22 @@
 // The artwork: the committed files are what the script makes, in the formats the window needs,
 // and they are what the program carries.
 #include "shell/window/artwork.h"
+#include "tests/fixtures/bytes.h"
+#include "tests/fixtures/test_directory.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
-#include <random>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
+namespace fixtures = sorvex::fixtures;
+using fixtures::Bytes;
 
 Bytes Read(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return fixtures::ReadFile(path);
 }
 
 std::uint32_t Le(const Bytes& b, std::size_t at, int size) {
@@ -39,16 +37,13 @@ const char* const Files[] = {"english.bmp", "japanese.bmp", "player-icon.png", "
                              "player-icon-128.png"};
 
 TEST(Artwork, ScriptMakesTheCommittedFilesAgain) {
-    const fs::path out =
-        fs::temp_directory_path() / ("sorvex-art-" + std::to_string(std::random_device{}()));
-    fs::create_directories(out);
-    const std::string command =
-        "python3 '" + (Committed / "make-art.py").string() + "' '" + out.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const fixtures::TestDirectory out;
+    const std::string command = "python3 " + fixtures::Quoted(Committed / "make-art.py") + " " +
+                                fixtures::Quoted(out.Path());
+    ASSERT_EQ(fixtures::Run(command), 0) << command;
     for (const char* name : Files) {
-        EXPECT_EQ(Read(out / name), Read(Committed / name)) << name;
+        EXPECT_EQ(Read(out.File(name)), Read(Committed / name)) << name;
     }
-    fs::remove_all(out);
 }
 
 TEST(Artwork, PicturesAreGreyBitmapsOf116By260AndOnlyJapaneseHasATitle) {

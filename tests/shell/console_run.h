@@ -2,11 +2,9 @@
 #pragma once
 
 #include "tests/fixtures/bytes.h"
+#include "tests/fixtures/program_run.h"
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace sorvex {
 
@@ -23,15 +21,8 @@ inline Outcome RunInstaller(const std::string& arguments, const std::string& inp
     const std::string command = before + "printf %s " + fixtures::Quoted(input) + " | " + launcher +
                                 (launcher.empty() ? "" : " ") + fixtures::Quoted(installer) + " " +
                                 arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    Outcome outcome{-1, ""};
-    std::array<char, 4096> buffer{};
-    while (const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        outcome.output.append(buffer.data(), count);
-    }
-    const int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    const fixtures::CapturedRun run = fixtures::RunCapturing({"/bin/sh", "-c", command});
+    return {run.status, run.output};
 }
 
 inline bool Contains(const std::string& text, const std::string& part) {

@@ -1,22 +1,17 @@
 // The delivered Windows installer as the system sees its file: a window program whose manifest asks
 // for administrator rights and the current common controls, with the player icon and its version.
+#include "tests/fixtures/bytes.h"
+
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <vector>
 #include <windows.h>
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using sorvex::fixtures::Bytes;
+using sorvex::fixtures::ReadFile;
 
 class DeliveredInstaller : public testing::Test {
   protected:

@@ -1,11 +1,10 @@
 // Shared ground of the bootmerge tests: working directories, running the tool, expected bytes.
 #include "tool_fixture.h"
 
-#include "tool_process.h"
+#include "tests/fixtures/bytes.h"
+#include "tests/fixtures/program_run.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace tool_test {
 
@@ -87,53 +86,53 @@ std::string printed(const entry_fields& entry, const std::string& prefix) {
     return line;
 }
 
+namespace {
+
+std::string file_text(const std::filesystem::path& file) {
+    const sorvex::fixtures::Bytes bytes = sorvex::fixtures::ReadFile(file.string());
+    return {bytes.begin(), bytes.end()};
+}
+
+} // namespace
+
 void ToolTest::SetUp() {
-    base_ = make_private_directory();
-    ASSERT_FALSE(base_.empty());
-    work_ = base_ / "work";
+    work_ = std::filesystem::path(base_.Path()) / "work";
     std::filesystem::create_directory(work_);
 }
 
-void ToolTest::TearDown() {
-    std::error_code ignored;
-    std::filesystem::remove_all(base_, ignored);
-}
-
 void ToolTest::write_file(const std::string& name, std::string_view bytes) const {
-    std::ofstream file(path(name), std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(file.good()) << name;
+    sorvex::fixtures::WriteFile(path(name).string(),
+                                sorvex::fixtures::Bytes(bytes.begin(), bytes.end()));
 }
 
 std::string ToolTest::read_file(const std::string& name) const {
-    std::ifstream file(path(name), std::ios::binary);
-    EXPECT_TRUE(file.is_open()) << name;
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return file_text(path(name));
 }
 
 tool_result ToolTest::run(const std::vector<std::string>& arguments) const {
-    const std::filesystem::path out_path = base_ / "stdout";
+    const std::filesystem::path out_path = base_.File("stdout");
     tool_result result = run_with_output_to(out_path, arguments);
     if (result.status == -1) {
         return result;
     }
-    std::ifstream out(out_path, std::ios::binary);
-    result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+    result.out = file_text(out_path);
     return result;
 }
 
 tool_result ToolTest::run_with_output_to(const std::filesystem::path& out,
                                          const std::vector<std::string>& arguments) const {
-    const std::filesystem::path err_path = base_ / "stderr";
+    const std::string err_path = base_.File("stderr");
+    std::vector<std::string> argv{"bootmerge"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     tool_result result;
-    const run_outcome outcome = run_program(BOOTMERGE_PATH, arguments, work_, out, err_path);
-    if (!outcome.status) {
-        ADD_FAILURE() << "could not run " << BOOTMERGE_PATH << " to its end: " << outcome.failure;
+    const sorvex::fixtures::ProgramRun run =
+        sorvex::fixtures::RunProgram(BOOTMERGE_PATH, argv, work_.string(), out.string(), err_path);
+    if (!run.status) {
+        ADD_FAILURE() << "could not run " << BOOTMERGE_PATH << " to its end: " << run.failure;
         return result;
     }
-    result.status = *outcome.status;
-    std::ifstream err(err_path, std::ios::binary);
-    result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    result.status = *run.status;
+    result.err = file_text(err_path);
     return result;
 }
 

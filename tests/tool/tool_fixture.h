@@ -3,6 +3,8 @@
 // be checked byte for byte.
 #pragma once
 
+#include "tests/fixtures/test_directory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -80,7 +82,6 @@ std::string printed(const entry_fields& entry, const std::string& prefix);
 class ToolTest : public ::testing::Test {
   protected:
     void SetUp() override;
-    void TearDown() override;
 
     std::filesystem::path path(const std::string& name) const { return work_ / name; }
     void write_file(const std::string& name, std::string_view bytes) const;
@@ -94,7 +95,8 @@ class ToolTest : public ::testing::Test {
     static void expect_same_bytes(const std::string& actual, const std::string& expected);
 
   private:
-    std::filesystem::path base_;
+    // The tool's streams are caught beside its working directory, out of the files it works on.
+    sorvex::fixtures::TestDirectory base_;
     std::filesystem::path work_;
 };
 

@@ -1,8 +1,9 @@
 // The boot loader run in an emulated ARM processor from a firmware file built for the player:
 // which image each button boots, the fallback to image 0, and moves that overlap their source or
 // land on the loader itself.
-#include "Player.h"
-#include "TestFirmware.h"
+#include "tests/fixtures/bytes.h"
+#include "tests/payload/player.h"
+#include "tests/payload/test_firmware.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -16,7 +17,7 @@ constexpr std::size_t EntrySize = 40;
 constexpr std::size_t ImageAreaStart = 0x4600;
 
 const std::vector<std::uint8_t>& Loader() {
-    static const std::vector<std::uint8_t> loader = ReadFileBytes(LOADER_BINARY);
+    static const std::vector<std::uint8_t> loader = sorvex::fixtures::ReadFile(LOADER_BINARY);
     return loader;
 }
 

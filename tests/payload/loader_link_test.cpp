@@ -1,15 +1,17 @@
 // The loader's link refuses what would tie the loader to one place in memory: initialised or
 // zeroed data and a global offset table. Each case links the loader as the build does, with one
 // more source.
+#include "tests/fixtures/bytes.h"
+#include "tests/fixtures/program_run.h"
 #include "tests/fixtures/test_directory.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
+
+namespace fixtures = sorvex::fixtures;
 
 struct LinkResult {
     bool linked;
@@ -17,21 +19,15 @@ struct LinkResult {
 };
 
 LinkResult LinkLoaderWith(const std::string& source, const std::string& flag) {
-    sorvex::fixtures::TestDirectory scratch;
-    std::filesystem::path directory = scratch.Path();
-    std::filesystem::path sourcePath = directory / "extra.c";
-    std::ofstream(sourcePath) << source;
-    std::string command = std::string("'") + ARM_GCC + "' @'" + LOADER_LINK_ARGUMENTS + "' " +
-                          flag + " '" + sourcePath.string() + "' -o '" +
-                          (directory / "loader.elf").string() + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {false, "cannot run " + command};
-    std::string messages;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        messages += buffer;
-    return {pclose(pipe) == 0, messages};
+    const fixtures::TestDirectory scratch;
+    const std::string sourcePath = scratch.File("extra.c");
+    fixtures::WriteFile(sourcePath, fixtures::Bytes(source.begin(), source.end()));
+    std::vector<std::string> arguments{ARM_GCC, std::string("@") + LOADER_LINK_ARGUMENTS};
+    if (!flag.empty())
+        arguments.push_back(flag);
+    arguments.insert(arguments.end(), {sourcePath, "-o", scratch.File("loader.elf")});
+    const fixtures::CapturedRun link = fixtures::RunCapturing(arguments);
+    return {link.status == 0, link.output};
 }
 
 TEST(LoaderLink, LinksWithMoreCode) {

@@ -22,5 +22,3 @@ std::vector<std::uint8_t> BuildFirmware(const std::vector<TestImage>& images,
 
 std::uint32_t ReadLe32(std::span<const std::uint8_t> bytes, std::size_t offset);
 void WriteLe32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value);
-
-std::vector<std::uint8_t> ReadFileBytes(const char* path);

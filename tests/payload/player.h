@@ -3,7 +3,7 @@
 // buttons, and the processor about to start the loader at the master's entry offset.
 #pragma once
 
-#include "ArmMachine.h"
+#include "tests/payload/arm_machine.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The emulated ARM processor on the Unicorn engine. The ARM926 model runs the player's ARMv4T code
 // unchanged; it is the oldest processor that the engine offers.
-#include "ArmMachine.h"
+#include "tests/payload/arm_machine.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,7 +1,8 @@
 // The kernel stand-in: its first nine words, every one of them ending in the stop at byte 0x8000,
 // and its boot through the loader from a firmware laid out as the installer builds it.
-#include "Player.h"
-#include "TestFirmware.h"
+#include "tests/fixtures/bytes.h"
+#include "tests/payload/player.h"
+#include "tests/payload/test_firmware.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 constexpr std::uint32_t StopLoop = 0x8004; // behind the instruction that masks the interrupts
 
 const std::vector<std::uint8_t>& Kernel() {
-    static const std::vector<std::uint8_t> kernel = ReadFileBytes(KERNEL_BINARY);
+    static const std::vector<std::uint8_t> kernel = sorvex::fixtures::ReadFile(KERNEL_BINARY);
     return kernel;
 }
 
@@ -37,7 +38,8 @@ TEST(KernelStandin, BootsThroughTheLoaderWhenRewIsHeld) {
     for (std::size_t i = 0; i < ownSystem.size(); ++i)
         ownSystem[i] = static_cast<std::uint8_t>(i * 7 + 1);
     const std::vector<TestImage> images = {{ownSystem, RamStart, 0}, {Kernel(), RamStart, 0, true}};
-    const std::vector<std::uint8_t> firmware = BuildFirmware(images, ReadFileBytes(LOADER_BINARY));
+    const std::vector<std::uint8_t> firmware =
+        BuildFirmware(images, sorvex::fixtures::ReadFile(LOADER_BINARY));
 
     Player byDefault(firmware, 0);
     ASSERT_TRUE(byDefault.Boot(RamStart));

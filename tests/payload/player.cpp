@@ -1,8 +1,8 @@
 // Loading a firmware file as the player's boot program does: boot-table entry 0, the master
 // image, with its data one sector behind its devOffset under format version 3.
-#include "Player.h"
+#include "tests/payload/player.h"
 
-#include "TestFirmware.h"
+#include "tests/payload/test_firmware.h"
 
 #include <span>
 #include <stdexcept>

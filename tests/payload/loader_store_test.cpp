@@ -1,14 +1,13 @@
 // LoaderStore against the loader binary it was generated from, and the decoding rule itself.
 #include "LoaderStore.h"
-
-#include "TestFirmware.h"
+#include "tests/fixtures/bytes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(LoaderStore, DecodesToTheLoaderByteForByte) {
-    std::vector<std::uint8_t> loader = ReadFileBytes(LOADER_BINARY);
+    std::vector<std::uint8_t> loader = sorvex::fixtures::ReadFile(LOADER_BINARY);
     ASSERT_EQ(LoaderStoreLength, loader.size());
     for (std::size_t i = 0; i < LoaderStoreLength; ++i)
         ASSERT_EQ(DecodeLoaderValue(LoaderStore[i]), loader[i]) << "byte " << i;
