@@ -57,6 +57,9 @@ void SecondRun(const std::string& part, const std::string& report) {
         for (DWORD waited = 0; InterruptCount() < sent && waited < Patience; waited += 10) {
             Sleep(10);
         }
+        // The handler counts an event before it sets the wake: give the last one's thread the
+        // moment to set it, so that the clearing below is not undone behind the test's back.
+        Sleep(100);
     }
     seen += " " + std::to_string(InterruptCount()) + " " + std::to_string(FirstInterrupt());
     ClearInterruptWake();
